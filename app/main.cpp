@@ -1,0 +1,6 @@
+#include "app/GameLoop.h"
+
+int main()
+{
+    gameMain();
+}
