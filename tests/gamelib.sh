@@ -1,0 +1,91 @@
+# Helpers for tests that drive the real game binary in its own Xvfb server.
+# Source it; then: start_display; start_game; ...; stop_game; the EXIT trap cleans up.
+
+GAME_BIN=${1:?path to the game binary}
+RUN_DIR=${2:?run directory}
+GAME_OUT=$(mktemp /tmp/game-out.XXXXXX)
+ARTIFACTS=${GAME_ARTIFACTS:-$(dirname "$GAME_BIN")/artifacts}
+mkdir -p "$ARTIFACTS"
+XVFB_PID=
+GAME_PID=
+GAME_EXIT=
+
+fail() { echo "FAIL: $*"; echo "--- game output ---"; cat "$GAME_OUT"; exit 1; }
+
+cleanup() {
+    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    rm -f "$GAME_OUT"
+}
+trap cleanup EXIT
+
+# A private X server, so tests may run side by side without stealing focus.
+start_display() {
+    local n
+    for n in $(seq $((100 + RANDOM % 300)) 500); do
+        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 50); do
+            [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }
+            kill -0 $XVFB_PID 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    echo "cannot start Xvfb"; exit 1
+}
+
+start_game() {
+    (cd "$RUN_DIR" && exec "$GAME_BIN") >"$GAME_OUT" 2>&1 &
+    GAME_PID=$!
+}
+
+# Waits until the game window's title starts with $1; prints the window id.
+wait_for_title() {
+    local prefix=$1 timeout=${2:-60} id name
+    for _ in $(seq $((timeout * 10))); do
+        kill -0 "$GAME_PID" 2>/dev/null || fail "game ended while waiting for title '$prefix'"
+        for id in $(xdotool search --name "" 2>/dev/null); do
+            name=$(xdotool getwindowname "$id" 2>/dev/null)
+            case "$name" in "$prefix"*) echo "$id"; return 0;; esac
+        done
+        sleep 0.1
+    done
+    fail "no window titled '$prefix...' within ${timeout}s"
+}
+
+# Waits for a console line matching the extended regex $1.
+wait_for_line() {
+    local re=$1 timeout=${2:-30}
+    for _ in $(seq $((timeout * 10))); do
+        grep -qE "$re" "$GAME_OUT" && return 0
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "no console line matching '$re'"
+}
+
+# Waits for the game to end; sets GAME_EXIT.
+wait_game_exit() {
+    local timeout=${1:-30}
+    for _ in $(seq $((timeout * 10))); do
+        if ! kill -0 "$GAME_PID" 2>/dev/null; then
+            wait "$GAME_PID"; GAME_EXIT=$?; GAME_PID=; return 0
+        fi
+        sleep 0.1
+    done
+    fail "game still running after ${timeout}s"
+}
+
+# Holds a key down for a moment, so the game's per-frame polling sees it.
+press() {
+    local win=$1 key=$2 hold=${3:-0.3}
+    xdotool keydown --window "$win" "$key"; sleep "$hold"; xdotool keyup --window "$win" "$key"; sleep 0.2
+}
+
+screenshot() {
+    local win=$1 file=$2
+    /usr/bin/import -window "$win" "$file" 2>/dev/null || xwd -id "$win" | /usr/bin/convert xwd:- "$file"
+}
+
+game_output() { cat "$GAME_OUT"; }

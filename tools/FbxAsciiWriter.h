@@ -1,0 +1,135 @@
+// A small writer for FBX 7.4 ASCII scenes: node tree, polygon meshes with
+// per-corner normals and UVs, Lambert/Phong materials with an optional diffuse
+// texture, and animation stacks with translation/rotation curves.
+//
+// Used by the level builder and by tests that need small fixture scenes.
+// The files read back through Assimp 5.2 (FBX importer) and follow the layout
+// the FBX SDK writes, so the SDK reads them as well.
+//
+// Usage:
+//   fbxw::Scene scene;
+//   int mesh = scene.addMesh(fbxw::makeBox("Box", {0,0,0}, {1,1,1}));
+//   int mat  = scene.addMaterial(fbxw::Material::phong("Red", {0.2,0,0}, {1,0,0}, {1,1,1}));
+//   int node = scene.addNode("Cube", -1 /*root*/, mesh, mat);
+//   scene.nodes[node].translation = {5, 0, 0};
+//   fbxw::AnimStack& take = scene.addAnimStack("Take 001", 0.0, 2.0);
+//   take.track(node).translation = {{0.0, {5, 9, 0}}, {2.0, {5, 0, 0}}};
+//   std::string error;
+//   if (!fbxw::writeFbxAscii(scene, "cube.fbx", &error)) ...
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <vector>
+
+namespace fbxw {
+
+// One mesh (FBX Geometry). Polygons may have any number of corners (3 or more).
+struct Mesh {
+    std::string name;
+    std::vector<glm::dvec3> controlPoints;
+    // Each polygon lists control-point indices, in counter-clockwise order
+    // seen from the front.
+    std::vector<std::vector<int>> polygons;
+    // One normal per polygon corner, in polygon order (polygon 0's corners, then
+    // polygon 1's, ...). Must match the total corner count.
+    std::vector<glm::dvec3> normals;
+    // Optional: one UV per polygon corner, same order as normals; empty = no UVs.
+    std::vector<glm::dvec2> uvs;
+    // Optional: material slot (index into the owning node's material list) per
+    // polygon; empty = every polygon uses slot 0.
+    std::vector<int> polygonMaterials;
+
+    int cornerCount() const;
+};
+
+enum class ShadingModel { Lambert, Phong };
+
+struct Material {
+    std::string name;
+    ShadingModel shading = ShadingModel::Lambert;
+    glm::dvec3 ambient{0.0};
+    glm::dvec3 diffuse{0.8};
+    glm::dvec3 specular{0.0};  // written for Phong only
+    double shininess = 20.0;   // Phong only
+    // Diffuse texture file name as stored in the file (FileName and
+    // RelativeFilename); empty = untextured.
+    std::string diffuseTexture;
+
+    static Material lambert(const std::string& name, glm::dvec3 ambient, glm::dvec3 diffuse,
+                            const std::string& texture = std::string());
+    static Material phong(const std::string& name, glm::dvec3 ambient, glm::dvec3 diffuse,
+                          glm::dvec3 specular, double shininess = 20.0,
+                          const std::string& texture = std::string());
+};
+
+// A node (FBX Model). Its local transform is T * R * S with R the Euler
+// rotation in degrees applied X first, then Y, then Z (FBX order XYZ).
+struct Node {
+    std::string name;
+    int parent = -1;  // index into Scene::nodes; -1 = child of the root
+    glm::dvec3 translation{0.0};
+    glm::dvec3 rotation{0.0};  // degrees
+    glm::dvec3 scaling{1.0};
+    int mesh = -1;               // index into Scene::meshes; -1 = empty node (Null)
+    std::vector<int> materials;  // indices into Scene::materials, slot order
+};
+
+struct VectorKey {
+    double time = 0.0;  // seconds
+    glm::dvec3 value{0.0};
+};
+
+// Keys of one node in one stack. Keys must be sorted by time. A channel without
+// keys is not animated.
+struct NodeTrack {
+    int node = -1;
+    std::vector<VectorKey> translation;
+    std::vector<VectorKey> rotation;  // degrees
+};
+
+struct AnimStack {
+    std::string name;
+    double start = 0.0;  // seconds
+    double stop = 0.0;   // seconds
+    std::vector<NodeTrack> tracks;
+
+    // The track of a node, created on first use.
+    NodeTrack& track(int node);
+};
+
+struct Scene {
+    std::vector<Node> nodes;  // siblings keep their relative order from this array
+    std::vector<Mesh> meshes;
+    std::vector<Material> materials;
+    std::vector<AnimStack> stacks;
+    // Document's "ActiveAnimStackName"; empty = the first stack's name (or none).
+    std::string activeStack;
+
+    int addMesh(Mesh mesh);
+    int addMaterial(Material material);
+    // Adds a node below parent (-1 = root), holding mesh with one material
+    // (either may be -1). Returns its index.
+    int addNode(const std::string& name, int parent = -1, int mesh = -1, int material = -1);
+    AnimStack& addAnimStack(const std::string& name, double start, double stop);
+};
+
+// FBX time: 46186158000 ticks a second.
+constexpr long long kTicksPerSecond = 46186158000LL;
+long long secondsToTicks(double seconds);
+
+// Writes the scene as FBX 7.4 ASCII. Returns false (with a reason in *error,
+// when given) if the scene is inconsistent or the file cannot be written.
+bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* error);
+
+// Checks the scene without writing; same reasons as writeFbxAscii.
+bool validateScene(const Scene& scene, std::string* error);
+
+// Helpers for fixtures: an axis-aligned box from lo to hi with 6 quads,
+// outward normals and 0..1 UVs per face.
+Mesh makeBox(const std::string& name, glm::dvec3 lo, glm::dvec3 hi);
+// Appends the box's 6 faces to mesh (own control points per face).
+void appendBox(Mesh& mesh, glm::dvec3 lo, glm::dvec3 hi, double uvScale = 0.0);
+
+}  // namespace fbxw
