@@ -3,6 +3,7 @@
 #include "app/Camera.h"
 #include "app/Levels.h"
 #include "platform/glfw27.h"
+#include "render/Renderer.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -120,6 +121,7 @@ void startGame(MainState& state)
     printGLInfo();
     g_camera = new Camera();
     g_camera->setLevelPose();
+    g_renderer = new Renderer();
     glfwSetWindowTitle("Loading..... ");
     g_lastTime = 0.0;
     g_levelStarted = true;

@@ -1,0 +1,56 @@
+#version 330 core
+// Diffuse texture lit from the light; what the shadow map hides from the light
+// keeps only the ambient part.
+
+uniform sampler2D texSampler2D;
+uniform sampler2DShadow shadow_map;
+uniform vec4 ambientColor;
+uniform vec4 diffuseColor;
+uniform vec4 specColor;
+uniform vec3 lightPosition;
+
+in vec3 worldPosition;
+in vec3 worldNormal;
+in vec3 eyePosition;
+in vec2 texCoord;
+in vec4 shadowCoord;
+
+out vec4 fragColor;
+
+const float shininess = 32.0;
+const float highlightStrength = 0.3;
+// Keeps lit faces from shadowing themselves on top of the depth pass's polygon offset.
+const float depthBias = 0.0005;
+
+// 1 fully lit, 0 fully in shadow; 3 x 3 samples soften the edges. Explicit
+// level: the lookups sit in non-uniform control flow.
+float lightVisibility()
+{
+    if (shadowCoord.w <= 0.0)
+        return 1.0;  // behind the light
+    vec3 p = shadowCoord.xyz / shadowCoord.w;
+    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))))
+        return 1.0;  // outside what the light's map covers
+    vec2 texel = 1.0 / vec2(textureSize(shadow_map, 0));
+    float lit = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            lit += textureLod(shadow_map, vec3(p.xy + vec2(x, y) * texel, p.z - depthBias), 0.0);
+    return lit / 9.0;
+}
+
+void main()
+{
+    vec4 surface = texture(texSampler2D, texCoord);
+    vec3 l = normalize(lightPosition - worldPosition);
+    // A mesh without normals is lit as if it faced the light.
+    vec3 n = dot(worldNormal, worldNormal) > 0.0 ? normalize(worldNormal) : l;
+    vec3 v = normalize(eyePosition - worldPosition);
+    float lambert = max(dot(n, l), 0.0);
+    float visibility = lambert > 0.0 ? lightVisibility() : 0.0;
+    float specular = lambert > 0.0 ? pow(max(dot(reflect(-l, n), v), 0.0), shininess) : 0.0;
+
+    vec3 colour = surface.rgb * (ambientColor.rgb + diffuseColor.rgb * lambert * visibility) +
+                  specColor.rgb * specular * highlightStrength * visibility;
+    fragColor = vec4(colour, surface.a * diffuseColor.a);
+}

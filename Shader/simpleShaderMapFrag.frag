@@ -1,0 +1,6 @@
+#version 330 core
+// Shadow depth pass: only the depth is kept.
+
+void main()
+{
+}
