@@ -2,6 +2,10 @@
 
 #include "app/Camera.h"
 #include "app/Levels.h"
+#include "app/PlayerMovement.h"
+#include "grid/LevelGrid.h"
+#include "scene/FbxLoader.h"
+#include "scene/SceneModel.h"
 #include "platform/glfw27.h"
 #include "render/Renderer.h"
 
@@ -116,13 +120,25 @@ void startGL()
 void startGame(MainState& state)
 {
     initLevels();
+    initJumpTables();
     initWindow();
     startGL();
     printGLInfo();
     g_camera = new Camera();
+    state.box = new PlayerBox();
+    state.box->localMax = glm::vec3(2.0f, -2.0f, 2.0f);
+    state.box->localMin = glm::vec3(-2.0f, -5.0f, -2.0f);
+    state.box->attached = false;
     g_camera->setLevelPose();
+    state.grid = new LevelGrid(g_currentLevel + 1);
     g_renderer = new Renderer();
+    g_fbxLoader = new FbxLoader();
     glfwSetWindowTitle("Loading..... ");
+    g_level1Model = new SceneModel(g_fbxLoader->importFile("level1.fbx"));
+    g_level2Model = new SceneModel(g_fbxLoader->importFile("level2.fbx"));
+    g_endcubeModel = new SceneModel(g_fbxLoader->importFile("endcube.fbx"));
+    registerLevel("level1", g_level1Model);
+    activateLevel("level1");
     g_lastTime = 0.0;
     g_levelStarted = true;
     g_introActive = false;

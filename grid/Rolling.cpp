@@ -4,7 +4,6 @@
 
 #include "app/Input.h"
 
-#include <iterator>
 #include <set>
 #include <utility>
 
@@ -116,24 +115,21 @@ bool LevelGrid::findTipPivot(RollDirection direction, int id, int& px, int& py, 
     if (m == 0 || bottom.empty()) return false;
 
     // The supported bottom cell farthest in the roll direction.
-    auto supported = [&](const std::pair<int, int>& key, int& x, int& y) {
-        x = onX ? key.first : key.second;
-        y = onX ? key.second : key.first;
-        return cells[m - 1][x][y] != CellCode::Empty;
+    auto tryKey = [&](const std::pair<int, int>& key) {
+        const int x = onX ? key.first : key.second;
+        const int y = onX ? key.second : key.first;
+        if (cells[m - 1][x][y] == CellCode::Empty) return false;
+        px = x;
+        py = y;
+        pz = m;
+        return true;
     };
-    int x = 0, y = 0;
     if (towardLower(direction)) {
         for (auto it = bottom.begin(); it != bottom.end(); ++it)
-            if (supported(*it, x, y)) {
-                px = x, py = y, pz = m;
-                return true;
-            }
+            if (tryKey(*it)) return true;
     } else {
         for (auto it = bottom.rbegin(); it != bottom.rend(); ++it)
-            if (supported(*it, x, y)) {
-                px = x, py = y, pz = m;
-                return true;
-            }
+            if (tryKey(*it)) return true;
     }
     return false;
 }
