@@ -16,6 +16,12 @@
 //   take.track(node).translation = {{0.0, {5, 9, 0}}, {2.0, {5, 0, 0}}};
 //   std::string error;
 //   if (!fbxw::writeFbxAscii(scene, "cube.fbx", &error)) ...
+//
+// Link the CMake target `fbxwriter`; a test under tests/ that includes this
+// header is linked with it automatically (see tools/CMakeLists.txt).
+// Mesh corners keep their own vertices in Assimp (no joining), and a Lambert
+// material comes back from Assimp without a shading-mode key, a Phong one with
+// aiShadingMode_Phong. Key times come back in seconds (ticks per second 1).
 #pragma once
 
 #include <glm/glm.hpp>
@@ -95,7 +101,8 @@ struct AnimStack {
     double stop = 0.0;   // seconds
     std::vector<NodeTrack> tracks;
 
-    // The track of a node, created on first use.
+    // The track of a node, created on first use. The reference lasts until the
+    // next track is created.
     NodeTrack& track(int node);
 };
 
@@ -112,6 +119,7 @@ struct Scene {
     // Adds a node below parent (-1 = root), holding mesh with one material
     // (either may be -1). Returns its index.
     int addNode(const std::string& name, int parent = -1, int mesh = -1, int material = -1);
+    // The reference lasts until the next stack is added.
     AnimStack& addAnimStack(const std::string& name, double start, double stop);
 };
 
