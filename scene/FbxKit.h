@@ -1,0 +1,548 @@
+// The scene-file kit the scene import is written against: manager and import
+// settings, importer, scene graph with meshes, layer elements, materials and
+// textures, animation stacks, take infos and the animation evaluator.
+//
+// It is our own small layer over Assimp, which reads the FBX files. Only what
+// the scene import uses is here. Where Assimp does not hand over a value the
+// kit would hold, the importer fills in the nearest one Assimp does give (see
+// FbxKit.cpp, "What the import derives").
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct aiScene;
+struct aiNodeAnim;
+
+class KFbxSdkManager;
+class KFbxScene;
+class KFbxNode;
+
+// ---- Values ----
+
+// Kit time: a signed 64-bit count of ticks, 46186158 ticks a millisecond.
+class KTime {
+public:
+    static constexpr long long kTicksPerMillisecond = 46186158LL;
+    static constexpr long long kTicksPerSecond = 46186158000LL;
+
+    constexpr KTime() = default;
+    constexpr explicit KTime(long long ticks) : ticks_(ticks) {}
+
+    constexpr long long Get() const { return ticks_; }
+    void Set(long long ticks) { ticks_ = ticks; }
+    double GetSecondDouble() const;
+    // Rounded to the nearest tick.
+    void SetSecondDouble(double seconds);
+
+    friend constexpr bool operator==(KTime a, KTime b) { return a.ticks_ == b.ticks_; }
+    friend constexpr bool operator!=(KTime a, KTime b) { return a.ticks_ != b.ticks_; }
+    friend constexpr bool operator<(KTime a, KTime b) { return a.ticks_ < b.ticks_; }
+    friend constexpr bool operator<=(KTime a, KTime b) { return a.ticks_ <= b.ticks_; }
+    friend constexpr bool operator>(KTime a, KTime b) { return a.ticks_ > b.ticks_; }
+    friend constexpr bool operator>=(KTime a, KTime b) { return a.ticks_ >= b.ticks_; }
+
+private:
+    long long ticks_ = 0;
+};
+
+class KTimeSpan {
+public:
+    KTimeSpan() = default;
+    KTimeSpan(KTime start, KTime stop) : start_(start), stop_(stop) {}
+    KTime GetStart() const { return start_; }
+    KTime GetStop() const { return stop_; }
+    void Set(KTime start, KTime stop) { start_ = start; stop_ = stop; }
+
+private:
+    KTime start_;
+    KTime stop_;
+};
+
+// Kit string; compared byte for byte.
+class KString {
+public:
+    KString() = default;
+    KString(const char* text) : text_(text ? text : "") {}
+    KString(std::string text) : text_(std::move(text)) {}
+    const char* Buffer() const { return text_.c_str(); }
+    operator const char*() const { return text_.c_str(); }
+    const std::string& str() const { return text_; }
+    bool IsEmpty() const { return text_.empty(); }
+    friend bool operator==(const KString& a, const KString& b) { return a.text_ == b.text_; }
+    friend bool operator!=(const KString& a, const KString& b) { return a.text_ != b.text_; }
+
+private:
+    std::string text_;
+};
+
+struct KFbxVector2 {
+    double data[2] = {0.0, 0.0};
+    double& operator[](int i) { return data[i]; }
+    double operator[](int i) const { return data[i]; }
+};
+
+struct KFbxVector4 {
+    double data[4] = {0.0, 0.0, 0.0, 0.0};
+    KFbxVector4() = default;
+    KFbxVector4(double x, double y, double z, double w = 0.0) : data{x, y, z, w} {}
+    double& operator[](int i) { return data[i]; }
+    double operator[](int i) const { return data[i]; }
+};
+
+// 4 x 4 doubles in the kit's layout: points are row vectors, so the
+// translation sits in row 3.
+class KFbxXMatrix {
+public:
+    KFbxXMatrix();  // identity
+    double Get(int row, int column) const { return m_[row][column]; }
+    void Set(int row, int column, double value) { m_[row][column] = value; }
+    void SetIdentity();
+    // This * other in the kit's layout: other applies after this.
+    KFbxXMatrix operator*(const KFbxXMatrix& other) const;
+
+private:
+    double m_[4][4];
+};
+
+// ---- Objects ----
+
+enum class KFbxClassId {
+    Object,
+    IOSettings,
+    Importer,
+    Scene,
+    Node,
+    NodeAttribute,
+    Mesh,
+    NurbsSurface,
+    Patch,
+    Camera,
+    Light,
+    SurfaceMaterial,
+    Texture,
+    AnimStack,
+};
+
+class KFbxObject {
+public:
+    KFbxObject(KFbxClassId classId, std::string name)
+        : classId_(classId), name_(std::move(name)) {}
+    virtual ~KFbxObject() = default;
+    KFbxObject(const KFbxObject&) = delete;
+    KFbxObject& operator=(const KFbxObject&) = delete;
+
+    const char* GetName() const { return name_.c_str(); }
+    void SetName(const std::string& name) { name_ = name; }
+    KFbxClassId GetClassId() const { return classId_; }
+    // True for the object's own class and every class it derives from.
+    bool Is(KFbxClassId classId) const;
+
+private:
+    KFbxClassId classId_;
+    std::string name_;
+};
+
+// The object as T, or null when it is none.
+template <class T>
+T* KFbxCast(KFbxObject* object)
+{
+    return object && object->Is(T::ClassId) ? static_cast<T*>(object) : nullptr;
+}
+
+// Boolean switches by property path, such as
+// "Import|AdvOptGrp|FileFormat|Fbx|Material". The tree holds the FBX import
+// switches Material, Texture, Link, Shape, Gobo, Animation and
+// Global_Settings, all on at first; a path it does not hold is refused.
+// Material, Texture, Animation and Global_Settings decide what an import
+// takes over; the scenes have no skin links, shapes or gobos to leave out.
+class KFbxIOSettings : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::IOSettings;
+    static KFbxIOSettings* Create(KFbxSdkManager* manager, const char* name);
+
+    // False (and nothing changes) for a path the tree does not hold.
+    bool SetBoolProp(const char* path, bool value);
+    bool GetBoolProp(const char* path, bool defaultValue) const;
+
+    explicit KFbxIOSettings(const char* name);
+
+private:
+    std::map<std::string, bool> switches_;
+};
+
+class KFbxSdkManager {
+public:
+    // Null when the manager cannot be made.
+    static KFbxSdkManager* Create();
+
+    void SetIOSettings(KFbxIOSettings* settings) { ioSettings_ = settings; }
+    KFbxIOSettings* GetIOSettings() const { return ioSettings_; }
+
+    // Objects made under the manager live as long as it does, unless destroyed.
+    template <class T>
+    T* adopt(std::unique_ptr<T> object)
+    {
+        T* raw = object.get();
+        objects_.push_back(std::move(object));
+        return raw;
+    }
+    void destroyObject(KFbxObject* object);
+
+private:
+    KFbxSdkManager() = default;
+    KFbxIOSettings* ioSettings_ = nullptr;
+    std::vector<std::unique_ptr<KFbxObject>> objects_;
+};
+
+// Holds one texture file; the file name is kept as the import gave it.
+class KFbxTexture : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Texture;
+    explicit KFbxTexture(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    const char* GetFileName() const { return fileName.c_str(); }
+
+    std::string fileName;
+};
+
+// One named value of an object, with the objects connected to it.
+struct KFbxPropertyData {
+    std::string name;
+    std::string stringValue;
+    double double3[3] = {0.0, 0.0, 0.0};
+    std::vector<KFbxObject*> sources;
+};
+
+// A handle to a property; invalid when the object has no property of that name.
+class KFbxProperty {
+public:
+    KFbxProperty() = default;
+    explicit KFbxProperty(const KFbxPropertyData* data) : data_(data) {}
+
+    bool IsValid() const { return data_ != nullptr; }
+    KString GetName() const;
+    KString GetString() const;
+    // r, g, b of a colour.
+    void GetDouble3(double out[3]) const;
+
+    int GetSrcObjectCount(KFbxClassId classId) const;
+    KFbxObject* GetSrcObject(KFbxClassId classId, int index) const;
+
+private:
+    const KFbxPropertyData* data_ = nullptr;
+};
+
+// A material with its properties "ShadingModel" (string), "AmbientColor",
+// "DiffuseColor" and "SpecularColor" (colours), each present only when the
+// file gives it.
+class KFbxSurfaceMaterial : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::SurfaceMaterial;
+    explicit KFbxSurfaceMaterial(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    KFbxProperty FindProperty(const char* name) const;
+    // Adds the property, or returns the one of that name.
+    KFbxPropertyData& property(const std::string& name);
+
+private:
+    std::vector<std::unique_ptr<KFbxPropertyData>> properties_;
+};
+
+class KFbxNodeAttribute : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::NodeAttribute;
+    enum EAttributeType {
+        eUnidentified = 0,
+        eMesh = 4,
+        eNurbsSurface = 5,
+        ePatch = 6,
+        eCamera = 7,
+        eLight = 8,
+    };
+
+    KFbxNodeAttribute(KFbxClassId classId, const std::string& name, EAttributeType type)
+        : KFbxObject(classId, name), type_(type) {}
+
+    EAttributeType GetAttributeType() const { return type_; }
+    // Nodes that hold this attribute, in scene order.
+    int GetNodeCount() const { return static_cast<int>(nodes.size()); }
+    KFbxNode* GetNode(int index = 0) const;
+    KFbxScene* GetScene() const { return scene; }
+
+    std::vector<KFbxNode*> nodes;
+    KFbxScene* scene = nullptr;
+
+private:
+    EAttributeType type_;
+};
+
+// Attribute kinds that carry geometry the game does not convert.
+class KFbxNurbsSurface : public KFbxNodeAttribute {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::NurbsSurface;
+    explicit KFbxNurbsSurface(const std::string& name) : KFbxNodeAttribute(ClassId, name, eNurbsSurface) {}
+};
+
+class KFbxPatch : public KFbxNodeAttribute {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Patch;
+    explicit KFbxPatch(const std::string& name) : KFbxNodeAttribute(ClassId, name, ePatch) {}
+};
+
+class KFbxCamera : public KFbxNodeAttribute {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Camera;
+    explicit KFbxCamera(const std::string& name) : KFbxNodeAttribute(ClassId, name, eCamera) {}
+};
+
+class KFbxLight : public KFbxNodeAttribute {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Light;
+    explicit KFbxLight(const std::string& name) : KFbxNodeAttribute(ClassId, name, eLight) {}
+};
+
+// Per-corner or per-control-point data of a mesh layer.
+class KFbxLayerElement {
+public:
+    enum EMappingMode {
+        eNone = 0,
+        eByControlPoint = 1,
+        eByPolygonVertex = 2,
+        eByPolygon = 3,
+        eByEdge = 4,
+        eAllSame = 5,
+    };
+    enum EReferenceMode {
+        eDirect = 0,
+        eIndex = 1,
+        eIndexToDirect = 2,
+    };
+    // The layer element type of the diffuse-texture UV channel.
+    static constexpr int eDiffuseTextures = 14;
+
+    EMappingMode GetMappingMode() const { return mappingMode; }
+    EReferenceMode GetReferenceMode() const { return referenceMode; }
+
+    EMappingMode mappingMode = eByControlPoint;
+    EReferenceMode referenceMode = eDirect;
+};
+
+template <class T>
+class KFbxLayerElementTemplate : public KFbxLayerElement {
+public:
+    std::vector<T>& GetDirectArray() { return directArray; }
+    const std::vector<T>& GetDirectArray() const { return directArray; }
+    std::vector<int>& GetIndexArray() { return indexArray; }
+    const std::vector<int>& GetIndexArray() const { return indexArray; }
+
+    std::vector<T> directArray;
+    std::vector<int> indexArray;  // used by the index reference modes
+};
+
+using KFbxLayerElementNormal = KFbxLayerElementTemplate<KFbxVector4>;
+using KFbxLayerElementUV = KFbxLayerElementTemplate<KFbxVector2>;
+
+class KFbxLayer {
+public:
+    KFbxLayerElementNormal* GetNormals() const { return normals.get(); }
+    // The UV element of a texture channel; only the diffuse channel is held.
+    KFbxLayerElementUV* GetUVs(int channel = KFbxLayerElement::eDiffuseTextures) const;
+
+    std::unique_ptr<KFbxLayerElementNormal> normals;
+    std::unique_ptr<KFbxLayerElementUV> diffuseUVs;
+};
+
+// A polygon mesh: control points, polygons as runs of control-point indices
+// (the polygon-vertex list), and layers.
+class KFbxMesh : public KFbxNodeAttribute {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Mesh;
+    explicit KFbxMesh(const std::string& name) : KFbxNodeAttribute(ClassId, name, eMesh) {}
+
+    int GetControlPointsCount() const { return static_cast<int>(controlPoints.size()); }
+    KFbxVector4* GetControlPoints() { return controlPoints.data(); }
+
+    int GetPolygonCount() const { return static_cast<int>(polygonStarts.size()); }
+    int GetPolygonSize(int polygon) const;
+    // Control-point index of corner k of polygon p; -1 when there is none.
+    int GetPolygonVertex(int polygon, int corner) const;
+    int GetPolygonVertexCount() const { return static_cast<int>(polygonVertices.size()); }
+    int* GetPolygonVertices() { return polygonVertices.data(); }
+
+    // The layer-0 normal of corner k of polygon p; false when there is none.
+    bool GetPolygonVertexNormal(int polygon, int corner, KFbxVector4& normal) const;
+    // The index-array entry of the UV element of a channel for that corner,
+    // when the element maps by polygon vertex through an index array; else -1.
+    int GetTextureUVIndex(int polygon, int corner,
+                          int channel = KFbxLayerElement::eDiffuseTextures) const;
+
+    int GetLayerCount() const { return static_cast<int>(layers.size()); }
+    KFbxLayer* GetLayer(int index);
+    const KFbxLayer* GetLayer(int index) const;
+
+    // Adds a polygon from control-point indices.
+    void addPolygon(const std::vector<int>& corners);
+
+    std::vector<KFbxVector4> controlPoints;
+    std::vector<int> polygonStarts;    // start of each polygon in polygonVertices
+    std::vector<int> polygonVertices;  // control-point index of every corner
+    std::vector<std::unique_ptr<KFbxLayer>> layers;
+};
+
+class KFbxNode : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Node;
+    explicit KFbxNode(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    int GetChildCount() const { return static_cast<int>(children.size()); }
+    KFbxNode* GetChild(int index) const;
+    KFbxNode* GetParent() const { return parent; }
+
+    KFbxNodeAttribute* GetNodeAttribute() const { return attribute; }
+    // The attribute in its typed form; null when it is of another type.
+    KFbxMesh* GetMesh() const { return KFbxCast<KFbxMesh>(attribute); }
+    KFbxNurbsSurface* GetNurbsSurface() const { return KFbxCast<KFbxNurbsSurface>(attribute); }
+    KFbxPatch* GetPatch() const { return KFbxCast<KFbxPatch>(attribute); }
+
+    // Connected objects of a class: the node's materials, in connection order.
+    int GetSrcObjectCount(KFbxClassId classId) const;
+    KFbxObject* GetSrcObject(KFbxClassId classId, int index) const;
+
+    void addChild(KFbxNode* child);
+    void setAttribute(KFbxNodeAttribute* nodeAttribute);
+
+    KFbxNode* parent = nullptr;
+    std::vector<KFbxNode*> children;
+    KFbxNodeAttribute* attribute = nullptr;
+    std::vector<KFbxSurfaceMaterial*> materials;
+    // The node's own transform, used while no animation drives it.
+    KFbxXMatrix localTransform;
+};
+
+class KFbxAnimStack : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::AnimStack;
+    explicit KFbxAnimStack(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    // Span of the stack, starting at 0.
+    KTimeSpan localSpan;
+    // Keys of the animated nodes; times in ticksPerSecond units from the start.
+    std::map<const KFbxNode*, const aiNodeAnim*> channels;
+    double ticksPerSecond = 1.0;
+};
+
+struct KFbxTakeInfo {
+    KString mName;
+    KTimeSpan mLocalTimeSpan;
+};
+
+class KFbxGlobalSettings {
+public:
+    void GetTimelineDefaultTimeSpan(KTimeSpan& span) const { span = timeline; }
+    void SetTimelineDefaultTimeSpan(const KTimeSpan& span) { timeline = span; }
+
+    KTimeSpan timeline;
+};
+
+// Node transforms at a time, from the animation stack set as the context.
+class KFbxAnimEvaluator {
+public:
+    enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
+
+    explicit KFbxAnimEvaluator(KFbxScene* scene) : scene_(scene) {}
+
+    void SetContext(KFbxAnimStack* stack) { context_ = stack; }
+    KFbxAnimStack* GetContext() const { return context_; }
+
+    // The node's global transform: its local transforms at that time up the
+    // chain to the root. Only the source pivot set exists; applyTarget and
+    // forceEvaluation change nothing.
+    KFbxXMatrix GetNodeGlobalTransform(KFbxNode* node, KTime time,
+                                       EPivotSet pivotSet = eSourcePivot,
+                                       bool applyTarget = false,
+                                       bool forceEvaluation = false) const;
+    // The node's local transform at that time.
+    KFbxXMatrix GetNodeLocalTransform(KFbxNode* node, KTime time) const;
+
+private:
+    KFbxScene* scene_;
+    KFbxAnimStack* context_ = nullptr;
+};
+
+class KFbxScene : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Scene;
+    static KFbxScene* Create(KFbxSdkManager* manager, const char* name);
+    explicit KFbxScene(const char* name);
+    ~KFbxScene() override;
+
+    KFbxNode* GetRootNode() const { return root_; }
+    // One new name for each animation stack, in the scene's order.
+    void FillAnimStackNameArray(std::vector<KString>& names) const;
+    // The document's "ActiveAnimStackName".
+    KString GetActiveAnimStackName() const { return activeAnimStackName; }
+
+    // Connected objects of a class: the scene's animation stacks.
+    int GetSrcObjectCount(KFbxClassId classId) const;
+    KFbxObject* GetSrcObject(KFbxClassId classId, int index) const;
+    // The first object of the class with that name from startIndex on, or null.
+    KFbxObject* FindSrcObject(KFbxClassId classId, const char* name, int startIndex = 0) const;
+
+    // Made on first request.
+    KFbxAnimEvaluator* GetEvaluator();
+    KFbxTakeInfo* GetTakeInfo(const KString& name);
+    KFbxGlobalSettings& GetGlobalSettings() { return globalSettings; }
+
+    // Empties the scene: a new root and nothing else.
+    void Clear();
+    // Makes an object the scene owns.
+    template <class T, class... Args>
+    T* make(Args&&... args)
+    {
+        auto object = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = object.get();
+        objects_.push_back(std::move(object));
+        return raw;
+    }
+
+    std::vector<KFbxAnimStack*> animStacks;
+    std::vector<KFbxTakeInfo> takeInfos;
+    KString activeAnimStackName;
+    KFbxGlobalSettings globalSettings;
+    // The imported data the stacks' keys live in.
+    std::shared_ptr<const aiScene> source;
+
+private:
+    KFbxNode* root_ = nullptr;
+    std::vector<std::unique_ptr<KFbxObject>> objects_;
+    std::unique_ptr<KFbxAnimEvaluator> evaluator_;
+};
+
+class KFbxImporter : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::Importer;
+    static KFbxImporter* Create(KFbxSdkManager* manager, const char* name);
+    explicit KFbxImporter(const char* name, KFbxSdkManager* manager)
+        : KFbxObject(ClassId, name), manager_(manager) {}
+
+    // True when the file can be opened and read. fileFormat -1 lets the
+    // reader be chosen from the file; settings may be null (all switches on).
+    bool Initialize(const char* fileName, int fileFormat = -1,
+                    KFbxIOSettings* settings = nullptr);
+    // Fills the scene from the file; blocking. False when the file cannot be
+    // parsed into a scene.
+    bool Import(KFbxScene* scene, bool nonBlocking = false);
+    const char* GetLastErrorString() const { return error_.c_str(); }
+    // Removes the importer from its manager; the scene is untouched.
+    void Destroy(bool recursive = false, bool dependents = false);
+
+private:
+    KFbxSdkManager* manager_;
+    KFbxIOSettings* settings_ = nullptr;
+    std::string fileName_;
+    bool initialized_ = false;
+    std::string error_;
+};

@@ -1,0 +1,413 @@
+// The scene-file kit over Assimp: opening and parsing files, the import
+// switches, the scene graph it builds, and node transforms from the evaluator.
+#include "scene/FbxKit.h"
+#include "tools/FbxAsciiWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string& scratchDir()
+{
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/scene_kit_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+std::string writeScene(const fbxw::Scene& scene, const std::string& name)
+{
+    const std::string path = scratchDir() + "/" + name + ".fbx";
+    std::string error;
+    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
+    return path;
+}
+
+KFbxSdkManager* manager()
+{
+    static KFbxSdkManager* made = [] {
+        KFbxSdkManager* m = KFbxSdkManager::Create();
+        m->SetIOSettings(KFbxIOSettings::Create(m, "IOSRoot"));
+        return m;
+    }();
+    return made;
+}
+
+// The scene, or null with the importer's error in *error.
+KFbxScene* import(const std::string& path, std::string* error = nullptr,
+                  KFbxIOSettings* settings = nullptr)
+{
+    KFbxScene* scene = KFbxScene::Create(manager(), "");
+    KFbxImporter* importer = KFbxImporter::Create(manager(), "");
+    const bool ok = importer->Initialize(path.c_str(), -1, settings ? settings : manager()->GetIOSettings()) &&
+                    importer->Import(scene, false);
+    if (error) *error = importer->GetLastErrorString();
+    importer->Destroy(false, false);
+    return ok ? scene : nullptr;
+}
+
+fbxw::Mesh triangle(const std::string& name)
+{
+    fbxw::Mesh mesh;
+    mesh.name = name;
+    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.polygons = {{0, 1, 2}};
+    mesh.normals = {{0, 0, 2}, {0, 0, 2}, {0, 0, 2}};
+    return mesh;
+}
+
+KFbxNode* findNode(KFbxNode* node, const std::string& name)
+{
+    if (name == node->GetName()) return node;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (KFbxNode* found = findNode(node->GetChild(i), name)) return found;
+    return nullptr;
+}
+
+KTime seconds(double s)
+{
+    KTime t;
+    t.SetSecondDouble(s);
+    return t;
+}
+
+// Translation of a kit matrix (its row 3).
+std::array<double, 3> translationOf(const KFbxXMatrix& m)
+{
+    return {m.Get(3, 0), m.Get(3, 1), m.Get(3, 2)};
+}
+
+void expectNear(const std::array<double, 3>& actual, const std::array<double, 3>& expected)
+{
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-4) << "component " << i;
+}
+
+TEST(KitTime, TicksPerMillisecond)
+{
+    EXPECT_EQ(seconds(0.001).Get(), 46186158LL);
+    EXPECT_EQ(seconds(-1.5).Get(), -69279237000LL);
+    EXPECT_DOUBLE_EQ(KTime(46186158000LL).GetSecondDouble(), 1.0);
+}
+
+TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
+{
+    for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir()}) {
+        SCOPED_TRACE(path);
+        KFbxImporter* importer = KFbxImporter::Create(manager(), "");
+        EXPECT_FALSE(importer->Initialize(path.c_str(), -1, manager()->GetIOSettings()));
+        EXPECT_STRNE(importer->GetLastErrorString(), "");
+        // Nothing to import after a failed Initialize.
+        EXPECT_FALSE(importer->Import(KFbxScene::Create(manager(), ""), false));
+        importer->Destroy(false, false);
+    }
+}
+
+TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
+{
+    fbxw::Scene scene;
+    const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
+    scene.addNode("Box", -1, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), material);
+    std::ifstream in(writeScene(scene, "whole"));
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    const size_t objects = text.find("Objects:");
+    ASSERT_NE(objects, std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", "this is not a scene file\n\x01\x02\x03"},
+        {"cut_in_objects", text.substr(0, objects + 200)},
+        {"cut_in_header", text.substr(0, 60)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratchDir() + "/" + c.name + ".fbx";
+        std::ofstream(path, std::ios::binary) << c.content;
+        KFbxImporter* importer = KFbxImporter::Create(manager(), "");
+        ASSERT_TRUE(importer->Initialize(path.c_str(), -1, manager()->GetIOSettings()));
+        EXPECT_FALSE(importer->Import(KFbxScene::Create(manager(), ""), false));
+        EXPECT_STRNE(importer->GetLastErrorString(), "");
+        importer->Destroy(false, false);
+    }
+}
+
+TEST(KitSettings, UnknownPathIsRefusedAndKnownSwitchesTakeEffect)
+{
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager(), "IOSRoot");
+    EXPECT_FALSE(settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
+    EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
+    EXPECT_FALSE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", false));
+
+    fbxw::Scene scene;
+    const int material = scene.addMaterial(
+        fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}, "some_texture.png"));
+    const int node = scene.addNode("Box", -1, scene.addMesh(triangle("Tri")), material);
+    scene.addAnimStack("Take", 0.0, 1.0).track(node).translation = {{0.0, {0, 0, 0}}, {1.0, {1, 0, 0}}};
+    const std::string path = writeScene(scene, "switches");
+
+    auto importWith = [&](const char* which, bool on) {
+        KFbxIOSettings* s = KFbxIOSettings::Create(manager(), "IOSRoot");
+        EXPECT_TRUE(s->SetBoolProp((std::string("Import|AdvOptGrp|FileFormat|Fbx|") + which).c_str(), on));
+        return import(path, nullptr, s);
+    };
+    auto textureCount = [](KFbxScene* s) {
+        KFbxNode* box = findNode(s->GetRootNode(), "Box");
+        auto* m = KFbxCast<KFbxSurfaceMaterial>(box->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+        return m ? m->FindProperty("DiffuseColor").GetSrcObjectCount(KFbxTexture::ClassId) : -1;
+    };
+
+    KFbxScene* all = importWith("Material", true);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(findNode(all->GetRootNode(), "Box")->GetSrcObjectCount(KFbxSurfaceMaterial::ClassId), 1);
+    EXPECT_EQ(textureCount(all), 1);
+    EXPECT_EQ(all->GetSrcObjectCount(KFbxAnimStack::ClassId), 1);
+
+    KFbxScene* noMaterials = importWith("Material", false);
+    ASSERT_TRUE(noMaterials);
+    EXPECT_EQ(findNode(noMaterials->GetRootNode(), "Box")->GetSrcObjectCount(KFbxSurfaceMaterial::ClassId), 0);
+    KFbxScene* noTextures = importWith("Texture", false);
+    ASSERT_TRUE(noTextures);
+    EXPECT_EQ(textureCount(noTextures), 0);
+    KFbxScene* noAnimation = importWith("Animation", false);
+    ASSERT_TRUE(noAnimation);
+    EXPECT_EQ(noAnimation->GetSrcObjectCount(KFbxAnimStack::ClassId), 0);
+}
+
+TEST(KitScene, GraphKeepsTheFilesNodesMeshesAndMaterials)
+{
+    fbxw::Scene scene;
+    const int phong = scene.addMaterial(
+        fbxw::Material::phong("Shiny", {0.1, 0.2, 0.3}, {0.4, 0.5, 0.6}, {0.7, 0.8, 0.9}, 20.0, "tex.png"));
+    const int lambert = scene.addMaterial(fbxw::Material::lambert("Matt", {0, 0, 0}, {1, 1, 1}, "tex.png"));
+    const int shared = scene.addMesh(triangle("Shared"));
+    const int group = scene.addNode("Group");
+    scene.addNode("First", group, shared, phong);
+    scene.addNode("Second", -1, shared, lambert);
+    scene.addNode("Box", group, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), lambert);
+
+    std::string error;
+    KFbxScene* s = import(writeScene(scene, "graph"), &error);
+    ASSERT_TRUE(s) << error;
+    KFbxNode* root = s->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 2);
+    EXPECT_STREQ(root->GetChild(0)->GetName(), "Group");
+    EXPECT_STREQ(root->GetChild(1)->GetName(), "Second");
+    KFbxNode* groupNode = root->GetChild(0);
+    ASSERT_EQ(groupNode->GetChildCount(), 2);
+    EXPECT_STREQ(groupNode->GetChild(0)->GetName(), "First");
+    EXPECT_STREQ(groupNode->GetChild(1)->GetName(), "Box");
+    EXPECT_EQ(groupNode->GetNodeAttribute(), nullptr);
+    EXPECT_EQ(groupNode->GetMesh(), nullptr);
+
+    // One geometry held by two nodes is one mesh; its first node comes first in the tree.
+    KFbxNode* first = groupNode->GetChild(0);
+    KFbxNode* second = root->GetChild(1);
+    ASSERT_NE(first->GetMesh(), nullptr);
+    EXPECT_EQ(first->GetNodeAttribute()->GetAttributeType(), KFbxNodeAttribute::eMesh);
+    EXPECT_EQ(first->GetMesh(), second->GetMesh());
+    EXPECT_EQ(first->GetMesh()->GetNode(0), first);
+    EXPECT_EQ(first->GetMesh()->GetScene(), s);
+
+    // Materials with their shading model and colours, one texture object per file.
+    auto* shiny = KFbxCast<KFbxSurfaceMaterial>(first->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+    ASSERT_NE(shiny, nullptr);
+    EXPECT_EQ(shiny->FindProperty("ShadingModel").GetString(), KString("Phong"));
+    double rgb[3];
+    shiny->FindProperty("SpecularColor").GetDouble3(rgb);
+    EXPECT_NEAR(rgb[0], 0.7, 1e-6);
+    EXPECT_NEAR(rgb[2], 0.9, 1e-6);
+    EXPECT_FALSE(shiny->FindProperty("NoSuchProperty").IsValid());
+    KFbxNode* box = groupNode->GetChild(1);
+    auto* matt = KFbxCast<KFbxSurfaceMaterial>(box->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+    ASSERT_NE(matt, nullptr);
+    EXPECT_EQ(matt->FindProperty("ShadingModel").GetString(), KString("Lambert"));
+    KFbxObject* texture = shiny->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0);
+    ASSERT_NE(KFbxCast<KFbxTexture>(texture), nullptr);
+    EXPECT_STREQ(KFbxCast<KFbxTexture>(texture)->GetFileName(), "tex.png");
+    EXPECT_EQ(matt->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0), texture);
+    EXPECT_EQ(KFbxCast<KFbxMesh>(texture), nullptr);
+
+    // The box: six quads come back as twelve triangles over one control point a corner.
+    KFbxMesh* boxMesh = box->GetMesh();
+    ASSERT_NE(boxMesh, nullptr);
+    EXPECT_EQ(boxMesh->GetPolygonCount(), 12);
+    EXPECT_EQ(boxMesh->GetPolygonVertexCount(), 36);
+    for (int p = 0; p < 12; ++p) EXPECT_EQ(boxMesh->GetPolygonSize(p), 3);
+    EXPECT_EQ(boxMesh->GetPolygonVertex(0, 3), -1);
+    EXPECT_EQ(boxMesh->GetPolygonVertex(12, 0), -1);
+    KFbxVector4 normal;
+    EXPECT_TRUE(boxMesh->GetPolygonVertexNormal(0, 0, normal));
+    EXPECT_NEAR(std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]), 1.0, 1e-6);
+    const KFbxLayerElementUV* uvs = boxMesh->GetLayer(0)->GetUVs(KFbxLayerElement::eDiffuseTextures);
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetMappingMode(), KFbxLayerElement::eByControlPoint);
+    EXPECT_EQ(static_cast<int>(uvs->GetDirectArray().size()), boxMesh->GetControlPointsCount());
+    EXPECT_EQ(first->GetMesh()->GetLayer(0)->GetUVs(KFbxLayerElement::eDiffuseTextures), nullptr);
+}
+
+TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
+{
+    fbxw::Scene scene;
+    const int red = scene.addMaterial(fbxw::Material::lambert("Red", {0, 0, 0}, {1, 0, 0}));
+    const int blue = scene.addMaterial(fbxw::Material::lambert("Blue", {0, 0, 0}, {0, 0, 1}));
+    fbxw::Mesh box = fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1});
+    box.polygonMaterials = {0, 1, 0, 1, 0, 1};
+    const int node = scene.addNode("Box", -1, scene.addMesh(box), red);
+    scene.nodes[node].materials.push_back(blue);
+
+    std::string error;
+    KFbxScene* s = import(writeScene(scene, "two_materials"), &error);
+    ASSERT_TRUE(s) << error;
+    KFbxNode* boxNode = findNode(s->GetRootNode(), "Box");
+    ASSERT_NE(boxNode, nullptr);
+    ASSERT_NE(boxNode->GetMesh(), nullptr);
+    EXPECT_EQ(boxNode->GetMesh()->GetPolygonCount(), 12);
+    ASSERT_EQ(boxNode->GetSrcObjectCount(KFbxSurfaceMaterial::ClassId), 2);
+    EXPECT_STREQ(boxNode->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0)->GetName(), "Red");
+    EXPECT_STREQ(boxNode->GetSrcObject(KFbxSurfaceMaterial::ClassId, 1)->GetName(), "Blue");
+}
+
+TEST(KitScene, ShadingModelComesFromTheFilesElementWhenThePropertyIsAbsent)
+{
+    fbxw::Scene scene;
+    const int phong = scene.addMaterial(fbxw::Material::phong("Shiny", {0, 0, 0}, {1, 1, 1}, {1, 1, 1}));
+    const int lambert = scene.addMaterial(fbxw::Material::lambert("Matt", {0, 0, 0}, {1, 1, 1}));
+    scene.addNode("P", -1, scene.addMesh(triangle("TriP")), phong);
+    scene.addNode("L", -1, scene.addMesh(triangle("TriL")), lambert);
+    const std::string path = writeScene(scene, "element_only");
+    std::string text;
+    {
+        std::ifstream in(path);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        text = whole.str();
+    }
+    // Keep only the "ShadingModel:" element of each material.
+    std::stringstream kept;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("P: \"ShadingModel\"") == std::string::npos) kept << line << "\n";
+    ASSERT_NE(kept.str(), text);
+    std::ofstream(path, std::ios::trunc) << kept.str();
+
+    std::string error;
+    KFbxScene* s = import(path, &error);
+    ASSERT_TRUE(s) << error;
+    auto shadingOf = [&](const char* node) {
+        KFbxObject* m = findNode(s->GetRootNode(), node)->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0);
+        return KFbxCast<KFbxSurfaceMaterial>(m)->FindProperty("ShadingModel").GetString();
+    };
+    EXPECT_EQ(shadingOf("P"), KString("Phong"));
+    EXPECT_EQ(shadingOf("L"), KString("Lambert"));
+}
+
+class KitEvaluator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Parent moves from (0, 0, 0) to (10, 0, 0) over 2 s and turns 90
+        // degrees about z; Child sits 1 unit along x from it.
+        fbxw::Scene scene;
+        const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
+        const int parent = scene.addNode("Parent", -1, scene.addMesh(triangle("P")), material);
+        scene.nodes[parent].translation = {0, 0, 0};
+        const int child = scene.addNode("Child", parent, scene.addMesh(triangle("C")), material);
+        scene.nodes[child].translation = {1, 0, 0};
+        const int still = scene.addNode("Still", -1, scene.addMesh(triangle("S")), material);
+        scene.nodes[still].translation = {3, 4, 5};
+        fbxw::AnimStack& take = scene.addAnimStack("Move", 0.0, 2.0);
+        take.track(parent).translation = {{0.0, {0, 0, 0}}, {2.0, {10, 0, 0}}};
+        take.track(parent).rotation = {{0.0, {0, 0, 0}}, {2.0, {0, 0, 90}}};
+        fbxw::AnimStack& later = scene.addAnimStack("Later", 1.0, 4.0);
+        later.track(parent).translation = {{1.0, {0, 0, 0}}, {4.0, {0, 6, 0}}};
+        std::string error;
+        s = import(writeScene(scene, "animated"), &error);
+        ASSERT_TRUE(s) << error;
+        parentNode = findNode(s->GetRootNode(), "Parent");
+        childNode = findNode(s->GetRootNode(), "Child");
+        stillNode = findNode(s->GetRootNode(), "Still");
+        ASSERT_TRUE(parentNode && childNode && stillNode);
+    }
+
+    KFbxScene* s = nullptr;
+    KFbxNode* parentNode = nullptr;
+    KFbxNode* childNode = nullptr;
+    KFbxNode* stillNode = nullptr;
+};
+
+TEST_F(KitEvaluator, StacksTakeInfosAndActiveName)
+{
+    std::vector<KString> names;
+    s->FillAnimStackNameArray(names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], KString("Move"));
+    EXPECT_EQ(names[1], KString("Later"));
+    EXPECT_EQ(s->GetActiveAnimStackName(), KString("Move"));
+    EXPECT_EQ(s->FindSrcObject(KFbxAnimStack::ClassId, "Later", 0), s->GetSrcObject(KFbxAnimStack::ClassId, 1));
+    EXPECT_EQ(s->FindSrcObject(KFbxAnimStack::ClassId, "Move", 1), nullptr);
+
+    // Spans are measured from each stack's own start.
+    const KFbxTakeInfo* move = s->GetTakeInfo("Move");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->mLocalTimeSpan.GetStart(), KTime(0));
+    EXPECT_EQ(move->mLocalTimeSpan.GetStop(), seconds(2.0));
+    const KFbxTakeInfo* later = s->GetTakeInfo("Later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->mLocalTimeSpan.GetStart(), KTime(0));
+    EXPECT_EQ(later->mLocalTimeSpan.GetStop(), seconds(3.0));
+    EXPECT_EQ(s->GetTakeInfo("Missing"), nullptr);
+}
+
+TEST_F(KitEvaluator, GlobalTransformFollowsTheChainAtTheGivenTime)
+{
+    KFbxAnimEvaluator* evaluator = s->GetEvaluator();
+    EXPECT_EQ(s->GetEvaluator(), evaluator);
+    evaluator->SetContext(KFbxCast<KFbxAnimStack>(s->FindSrcObject(KFbxAnimStack::ClassId, "Move", 0)));
+
+    const struct {
+        double time;
+        std::array<double, 3> parent, child;
+    } cases[] = {
+        {0.0, {0, 0, 0}, {1, 0, 0}},
+        {1.0, {5, 0, 0}, {5 + std::cos(M_PI / 4), std::sin(M_PI / 4), 0}},
+        {2.0, {10, 0, 0}, {10, 1, 0}},
+        {-1.0, {0, 0, 0}, {1, 0, 0}},  // before the first key: its values
+        {5.0, {10, 0, 0}, {10, 1, 0}},  // after the last key: its values
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        expectNear(translationOf(evaluator->GetNodeGlobalTransform(parentNode, seconds(c.time))), c.parent);
+        expectNear(translationOf(evaluator->GetNodeGlobalTransform(childNode, seconds(c.time))), c.child);
+        expectNear(translationOf(evaluator->GetNodeGlobalTransform(stillNode, seconds(c.time))), {3, 4, 5});
+    }
+    // The parent's turn: its x axis (row 0 in the kit's layout) points along y at the end.
+    const KFbxXMatrix end = evaluator->GetNodeGlobalTransform(parentNode, seconds(2.0));
+    EXPECT_NEAR(end.Get(0, 0), 0.0, 1e-5);
+    EXPECT_NEAR(end.Get(0, 1), 1.0, 1e-5);
+
+    // Another stack as the context moves the node by its own keys.
+    evaluator->SetContext(KFbxCast<KFbxAnimStack>(s->FindSrcObject(KFbxAnimStack::ClassId, "Later", 0)));
+    expectNear(translationOf(evaluator->GetNodeGlobalTransform(parentNode, seconds(1.5))), {0, 3, 0});
+}
+
+TEST_F(KitEvaluator, WithoutContextNodesKeepTheirOwnTransforms)
+{
+    KFbxAnimEvaluator* evaluator = s->GetEvaluator();
+    EXPECT_EQ(evaluator->GetContext(), nullptr);
+    expectNear(translationOf(evaluator->GetNodeGlobalTransform(childNode, seconds(1.0))), {1, 0, 0});
+    expectNear(translationOf(evaluator->GetNodeGlobalTransform(stillNode, KTime(0))), {3, 4, 5});
+}
+
+} // namespace
