@@ -1,6 +1,7 @@
 #include "app/GameLoop.h"
 
 #include "app/Camera.h"
+#include "app/Input.h"
 #include "app/Levels.h"
 #include "app/PlayerMovement.h"
 #include "grid/LevelGrid.h"
@@ -169,20 +170,43 @@ void beginFrame(MainState& state)
     g_frameCount += 1;
 }
 
+IntroStep advanceIntro(MainState& state)
+{
+    if (g_currentLevel == 2) return IntroStep::EndScene;
+    if (!g_introActive) return IntroStep::Playing;
+    const double e = (glfwGetTime() - state.introStart) * 1000.0;
+    if (e <= 2000.0) return IntroStep::Running;
+    g_introActive = false;
+    return IntroStep::Ends;
+}
+
 void animateFrame(MainState& state)
 {
-    if (g_currentLevel == 2) return;
-    if (!g_introActive) return;
-    const double e = (glfwGetTime() - state.introStart) * 1000.0;
-    if (e > 2000.0) g_introActive = false;
+    const int ms = static_cast<int>(g_frameDelta * 1000.0);
+    switch (advanceIntro(state)) {
+    case IntroStep::EndScene:
+        g_renderer->updateModels(ms, g_levelObjectIds[2], false);
+        break;
+    case IntroStep::Playing:
+        g_renderer->updateModels(ms, g_levelObjectIds[g_currentLevel], false);
+        break;
+    case IntroStep::Running:
+        // During the intro the blocks play the scene's own animation too.
+        g_renderer->updateModels(ms, g_levelObjectIds[g_currentLevel], true);
+        break;
+    case IntroStep::Ends:
+        g_renderer->updateModels(ms, g_levelObjectIds[g_currentLevel], false);
+        placeLevelObjects(*state.grid);
+        break;
+    }
 }
 
 void runFrame(MainState& state)
 {
     beginFrame(state);
     animateFrame(state);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g_renderer->renderFrame();
+    handleInput(*state.grid, *state.box, static_cast<float>(g_frameDelta));
     glfwSwapBuffers();
 }
 

@@ -45,6 +45,10 @@ void printGLInfo();
 void startGame(MainState& state);
 // Frame steps: timing, intro start, frame-rate title and frame count.
 void beginFrame(MainState& state);
+// Which animation update a frame makes; the intro ends (and is cleared) on the
+// first frame more than 2000 ms after the whole second in which it began.
+enum class IntroStep { EndScene, Playing, Running, Ends };
+IntroStep advanceIntro(MainState& state);
 // Frame step: animation and the level intro (placement at its end).
 void animateFrame(MainState& state);
 // One whole frame, buffer swap included.

@@ -1,5 +1,9 @@
 #include "app/Levels.h"
 
+#include "app/GameLoop.h"
+#include "grid/LevelGrid.h"
+#include "render/Renderer.h"
+
 int g_levelCount = 0;
 int g_currentLevel = 0;
 std::vector<std::vector<int>> g_levelObjectIds;
@@ -17,4 +21,16 @@ void initLevels()
     for (int level = 0; level < g_levelCount; ++level)
         for (int slot = 0; slot < 9; ++slot) g_levelObjectIds[level][slot] = table[level][slot];
     g_currentLevel = 0;
+}
+
+void placeLevelObjects(LevelGrid& grid)
+{
+    for (int id : g_levelObjectIds[g_currentLevel]) {
+        if (id == -1) continue;
+        int x = 0, y = 0, z = 0;
+        if (!grid.firstCell(id, x, y, z)) continue;
+        // The renderer takes the world-x index, the layer and the world-z index.
+        g_renderer->placeObject(id, x, z, y, MeshTurn::None, grid.origin.x, grid.origin.y,
+                                grid.origin.z);
+    }
 }

@@ -34,11 +34,12 @@ protected:
     void step(ScriptedInput& input)
     {
         beginFrame(state);
-        animateFrame(state);
+        lastStep = advanceIntro(state);
         input.frameEnded();
     }
 
     MainState state;
+    IntroStep lastStep = IntroStep::Playing;
 };
 
 TEST_F(FrameLoopTest, FirstFrameSetsTitleWithRateZero)
@@ -90,10 +91,13 @@ TEST_F(FrameLoopTest, IntroStartsAtWholeSecondAndEndsAfterTwoSeconds)
     step(input);  // 4.999
     step(input);  // 5.0 is exactly 2000 ms: still running
     EXPECT_TRUE(g_introActive);
-    step(input);  // 5.001
+    EXPECT_EQ(IntroStep::Running, lastStep);
+    step(input);  // 5.001: this frame updates without the intro flag, then places
     EXPECT_FALSE(g_introActive);
+    EXPECT_EQ(IntroStep::Ends, lastStep);
     step(input);
     EXPECT_FALSE(g_introActive);
+    EXPECT_EQ(IntroStep::Playing, lastStep);
 }
 
 TEST_F(FrameLoopTest, EndSceneIntroNeverEnds)
@@ -104,7 +108,10 @@ TEST_F(FrameLoopTest, EndSceneIntroNeverEnds)
     glfw27::setInputSource(&input);
     g_currentLevel = 2;
     g_levelStarted = true;
-    for (int i = 0; i < 3; ++i) step(input);
+    for (int i = 0; i < 3; ++i) {
+        step(input);
+        EXPECT_EQ(IntroStep::EndScene, lastStep);
+    }
     EXPECT_TRUE(g_introActive);
     g_currentLevel = 0;
 }
