@@ -9,6 +9,8 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -84,7 +86,10 @@ class FbxWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path = ::testing::TempDir() + "fbxwriter_fixture.fbx";
+        // ctest runs each test as its own process, side by side: one file each.
+        path = ::testing::TempDir() + "fbxwriter_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(getpid()) + ".fbx";
         std::string error;
         ASSERT_TRUE(fbxw::writeFbxAscii(fixture(), path, &error)) << error;
         scene = importFile(path);
@@ -262,7 +267,8 @@ TEST(FbxWriterValidation, InconsistentScenesAreRefused)
     };
     std::string error;
     ASSERT_TRUE(fbxw::validateScene(fixture(), &error)) << error;
-    const std::string path = ::testing::TempDir() + "fbxwriter_refused.fbx";
+    const std::string path =
+        ::testing::TempDir() + "fbxwriter_refused_" + std::to_string(getpid()) + ".fbx";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fbxw::Scene s = fixture();

@@ -42,6 +42,8 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(pattern));
         dir_ = pattern;
         fs::copy(fs::path(GAME_SOURCE_DIR) / "Shader", dir_ / "Shader", fs::copy_options::recursive);
+        // The lens flare's bitmaps, as the build stages them.
+        fs::copy(fs::path(GAME_RUN_DIR) / "Textures", dir_ / "Textures", fs::copy_options::recursive);
         const fs::path oldDir = fs::current_path();
         fs::current_path(dir_);
 
@@ -139,8 +141,10 @@ TEST_F(RendererConstruction, ShadowMapIsADepthCompareTextureOnItsOwnFramebuffer)
     GLint binding = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
     EXPECT_EQ(0, binding);
+    // The lens flare loads its bitmaps after the shadow map; the depth texture is
+    // not left bound for them.
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
-    EXPECT_EQ(0, binding);
+    EXPECT_NE(static_cast<GLint>(renderer_->shadowTexture), binding);
 
     glBindTexture(GL_TEXTURE_2D, renderer_->shadowTexture);
     GLint value = 0;
