@@ -83,6 +83,13 @@ press() {
     xdotool keydown --window "$win" "$key"; sleep "$hold"; xdotool keyup --window "$win" "$key"; sleep 0.2
 }
 
+# Clicks at a window position, holding the button long enough for a frame to see it.
+click_at() {
+    local win=$1 x=$2 y=$3 button=${4:-1}
+    xdotool mousemove --window "$win" "$x" "$y"; sleep 0.1
+    xdotool mousedown "$button"; sleep 0.3; xdotool mouseup "$button"; sleep 0.2
+}
+
 screenshot() {
     local win=$1 file=$2
     /usr/bin/import -window "$win" "$file" 2>/dev/null || xwd -id "$win" | /usr/bin/convert xwd:- "$file"
