@@ -3,6 +3,7 @@
 #include "app/Camera.h"
 #include "app/GameLoop.h"
 #include "render/Frustum.h"
+#include "render/LensFlare.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -70,13 +71,18 @@ Renderer::Renderer()
 
     frustum = new Frustum();
 
-    // LENS FLARE: made here, sharing the shader manager, then given its five bitmaps:
-    //   lensFlare = new LensFlare(shaderManager);
-    //   lensFlare->loadTextures(lensFlareBitmapPath(dir, "Flare1.bmp"),
-    //                           lensFlareBitmapPath(dir, "Flare2.bmp"),
-    //                           lensFlareBitmapPath(dir, "Flare3.bmp"),
-    //                           lensFlareBitmapPath(dir, "Flare4.bmp"),
-    //                           lensFlareBitmapPath(dir, "SunLight.bmp"));
+    // One vertex array object, bound for good, holds the attribute state of every draw.
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+
+    // LENS FLARE: made here, sharing the shader manager, then given its five bitmaps.
+    lensFlare = new LensFlare(shaderManager);
+    lensFlare->loadTextures(lensFlareBitmapPath(dir, "Flare1.bmp"),
+                            lensFlareBitmapPath(dir, "Flare2.bmp"),
+                            lensFlareBitmapPath(dir, "Flare3.bmp"),
+                            lensFlareBitmapPath(dir, "Flare4.bmp"),
+                            lensFlareBitmapPath(dir, "SunLight.bmp"));
 
     filterDirty = false;
     mipmapMode = 0;

@@ -3,7 +3,7 @@
 // start to the exit, and a walking route for the player. The route is then walked
 // frame by frame with the game's own movement code to check that it holds.
 //
-//   levelsolver [--header FILE] [--max-states N]
+//   levelsolver [--header FILE] [--level N] [--max-states N]
 //
 // With --header the plan is written as constexpr data for the replay test.
 
@@ -488,6 +488,10 @@ WalkResult walkRoute(int level, const CellGrid& cells, const std::vector<RouteSt
                      std::ostream* beaconLog)
 {
     WalkResult res;
+    if (route.empty()) {
+        res.why = "no route";
+        return res;
+    }
     LevelGrid grid(level);
     grid.cells = cells;
     grid.rebuildIndex(true);
@@ -683,12 +687,14 @@ int main(int argc, char** argv)
 {
     std::string headerPath;
     std::size_t maxStates = 4000000;
+    int onlyLevel = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--header" && i + 1 < argc) headerPath = argv[++i];
+        else if (a == "--level" && i + 1 < argc) onlyLevel = std::atoi(argv[++i]);
         else if (a == "--max-states" && i + 1 < argc) maxStates = std::strtoull(argv[++i], nullptr, 10);
         else {
-            std::cerr << "usage: levelsolver [--header FILE] [--max-states N]\n";
+            std::cerr << "usage: levelsolver [--header FILE] [--level N] [--max-states N]\n";
             return 2;
         }
     }
@@ -697,6 +703,7 @@ int main(int argc, char** argv)
     std::vector<LevelPlan> plans;
     bool allOk = true;
     for (int level = 1; level <= 2; ++level) {
+        if (onlyLevel != 0 && level != onlyLevel) continue;
         g_currentLevel = level - 1;
         const std::vector<int> ids = g_levelObjectIds[level - 1];
         LevelGrid grid(level);
@@ -713,14 +720,62 @@ int main(int argc, char** argv)
                 if (g.cells[s.z][s.x][s.y] != CellCode::Empty) return false;
             return !Reach(g).route(starts).empty();
         };
-        SearchResult r = searchBlocks(grid, codec, startKey, ids, movable, maxStates, goal);
+        SearchResult r;
+        if (level == 1) {
+            r = searchBlocks(grid, codec, startKey, ids, movable, maxStates, goal);
+        } else {
+            // The free search over all nine blocks is too wide here, so the way up
+            // is laid out by hand and the search finds the moves for it, one group
+            // of blocks at a time: the slab stood up as a wall of height 3 against
+            // the shelf of layer 4, the two-cell column beside it and a single block
+            // as steps up to it; then the shelf blocks, with one of them dropped onto
+            // the wall (height 4) and the others built out towards the exit ledge,
+            // until the whole route holds.
+            struct Phase {
+                std::vector<int> movable;
+                std::vector<std::pair<int, std::vector<Cell>>> targets; // none: the full goal
+            };
+            const std::vector<Phase> phases{
+                {{2}, {{2, {{1, 3, 0}, {1, 3, 1}, {1, 3, 2}, {2, 3, 0}, {2, 3, 1}, {2, 3, 2}}}}},
+                {{7}, {{7, {{0, 3, 0}, {0, 3, 1}}}}},
+                {{5}, {{5, {{0, 2, 0}}}}},
+                {{10, 11, 12}, {{11, {{2, 3, 3}}}}},
+            };
+            std::string key = startKey;
+            r.solved = true;
+            for (const Phase& ph : phases) {
+                auto placed = [&](LevelGrid& g) {
+                    for (const auto& t : ph.targets) {
+                        int n = 0;
+                        for (int z = 0; z < g.sizeZ; ++z)
+                            for (int x = 0; x < g.sizeX; ++x)
+                                for (int y = 0; y < g.sizeY; ++y)
+                                    if (g.cells[z][x][y] == t.first) ++n;
+                        if (n != static_cast<int>(t.second.size())) return false;
+                        for (const Cell& c : t.second)
+                            if (g.cells[c.z][c.x][c.y] != t.first) return false;
+                    }
+                    return goal(g) || &ph != &phases.back();
+                };
+                SearchResult p = searchBlocks(grid, codec, key, ids, ph.movable, maxStates, placed);
+                std::cout << "Level 2 phase with block " << ph.movable.front() << "..: "
+                          << (p.solved ? "solved" : "NOT solved") << " after " << p.statesSeen
+                          << " states, " << p.moves.size() << " moves" << std::endl;
+                r.statesSeen += p.statesSeen;
+                if (!p.solved) {
+                    r.solved = false;
+                    break;
+                }
+                r.moves.insert(r.moves.end(), p.moves.begin(), p.moves.end());
+                key = p.finalKey;
+            }
+        }
         std::cout << "Level " << level << ": " << (r.solved ? "solved" : "NOT solved") << " after "
-                  << r.statesSeen << " states, depth " << r.depthReached << std::endl;
+                  << r.statesSeen << " states" << std::endl;
         if (!r.solved) {
             allOk = false;
             continue;
         }
-
         // Replay the moves on a fresh grid, keeping each block's anchor.
         LevelPlan plan;
         plan.level = level;

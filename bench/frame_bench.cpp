@@ -1,0 +1,128 @@
+// Frame benchmark: the median frame time of the real renderer on level 1 (after
+// the level intro) against a bare loop that only clears the 4096 x 4096 shadow
+// map and the window and swaps. Run it under an X server of 1280 x 1024, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ./frame_bench [frames] [screenshot.ppm]
+// It works from the staged run directory (level files, Shader/, Textures/).
+#include "app/Camera.h"
+#include "app/GameLoop.h"
+#include "app/Levels.h"
+#include "platform/glfw27.h"
+#include "render/Renderer.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace glfw27;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// One game frame as the loop draws it once the intro is over.
+void gameFrame()
+{
+    g_renderer->updateModels(16, g_levelObjectIds[g_currentLevel], false);
+    g_renderer->renderFrame();
+    glfwSwapBuffers();
+}
+
+// The floor under any frame: both clears and the swap.
+void bareFrame()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, g_renderer->shadowFramebuffer);
+    glViewport(0, 0, 4096, 4096);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, g_renderer->width, g_renderer->height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glfwSwapBuffers();
+}
+
+template <class Frame>
+void timeFrames(Frame frame, int count, std::vector<double>& ms)
+{
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+}
+
+void writeScreenshot(const std::string& path, int width, int height)
+{
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = height - 1; y >= 0; --y)
+        out.write(reinterpret_cast<const char*>(&rgb[static_cast<size_t>(y) * width * 3]), width * 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    const std::string screenshot = argc > 2 ? argv[2] : "";
+#ifdef GAME_RUN_DIR
+    if (chdir(GAME_RUN_DIR) != 0) std::perror(GAME_RUN_DIR);
+#endif
+
+    // Start-up chatter (and any start-up failure) goes to stderr; the results to stdout.
+    std::streambuf* console = std::cout.rdbuf(std::cerr.rdbuf());
+    MainState state;
+    startGame(state);
+    std::cout.rdbuf(console);
+
+    // The intro's animation, then the blocks snapped onto their cells as the
+    // intro's end does; a few more frames settle the driver's caches.
+    for (int i = 0; i < 10; ++i) {
+        g_renderer->updateModels(16, g_levelObjectIds[g_currentLevel], true);
+        g_renderer->renderFrame();
+        glfwSwapBuffers();
+    }
+    placeLevelObjects(*state.grid);
+    for (int i = 0; i < 20; ++i) gameFrame();
+    if (!screenshot.empty()) {
+        g_renderer->updateModels(0, g_levelObjectIds[g_currentLevel], false);
+        g_renderer->renderFrame();
+        glFinish();
+        writeScreenshot(screenshot, g_renderer->width, g_renderer->height);
+        glfwSwapBuffers();
+    }
+
+    // Interleaved blocks, so drift in the machine's load hits both loops alike.
+    std::vector<double> gameMs, bareMs;
+    const int block = 10;
+    for (int done = 0; done < frames; done += block) {
+        timeFrames(gameFrame, block, gameMs);
+        timeFrames(bareFrame, block, bareMs);
+    }
+
+    const double game = median(gameMs), bare = median(bareMs);
+    std::printf("window %d x %d, %zu frames each\n", g_renderer->width, g_renderer->height,
+                gameMs.size());
+    std::printf("game frame median: %8.3f ms\n", game);
+    std::printf("bare loop median:  %8.3f ms\n", bare);
+    std::printf("ratio game/bare:   %8.3f\n", game / bare);
+    glfwTerminate();
+    return 0;
+}
