@@ -22,8 +22,9 @@ const float highlightStrength = 0.3;
 // Keeps lit faces from shadowing themselves on top of the depth pass's polygon offset.
 const float depthBias = 0.0005;
 
-// 1 fully lit, 0 fully in shadow; 3 x 3 samples soften the edges. Explicit
-// level: the lookups sit in non-uniform control flow.
+// 1 fully lit, 0 fully in shadow. The depth texture filters linearly, so one
+// comparing lookup already blends four map texels and softens the edge.
+// Explicit level: the lookup sits in non-uniform control flow.
 float lightVisibility()
 {
     if (shadowCoord.w <= 0.0)
@@ -31,12 +32,7 @@ float lightVisibility()
     vec3 p = shadowCoord.xyz / shadowCoord.w;
     if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))))
         return 1.0;  // outside what the light's map covers
-    vec2 texel = 1.0 / vec2(textureSize(shadow_map, 0));
-    float lit = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            lit += textureLod(shadow_map, vec3(p.xy + vec2(x, y) * texel, p.z - depthBias), 0.0);
-    return lit / 9.0;
+    return textureLod(shadow_map, vec3(p.xy, p.z - depthBias), 0.0);
 }
 
 void main()
