@@ -90,31 +90,15 @@ glm::mat4 billboardMatrix(const glm::mat4& projection, const glm::mat4& view,
 
 TextureImage* loadTextureFile(std::string path, GLuint& texture)
 {
-    ilEnable(IL_ORIGIN_SET);
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    if (!ilLoadImage(path.c_str())) {
-        std::cout << "Could not load: " << path << std::endl;
-        return nullptr;
-    }
-
-    const int width = ilGetInteger(IL_IMAGE_WIDTH);
-    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
-    unsigned char* pixels = new unsigned char[static_cast<size_t>(width) * height * 4];
-    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
-
-    TextureImage* result = new TextureImage();
-    result->width = width;
-    result->height = height;
-    result->pixels = pixels;
-    result->source = nullptr;
+    TextureImage* result = loadImageFile(path, nullptr);
+    if (!result) return nullptr;
 
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, result->width, result->height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, result->pixels);
     return result;
 }
 

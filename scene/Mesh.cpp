@@ -1,5 +1,9 @@
 #include "scene/Mesh.h"
 
+#include <IL/il.h>
+
+#include <iostream>
+
 float g_pickColor[3] = {1.0f, 0.0f, 0.0f};
 
 void nextPickColor(float color[3])
@@ -21,4 +25,27 @@ void nextPickColor(float color[3])
 Mesh::Mesh() : modelMatrix(1.0f)
 {
     nextPickColor(pickColor);
+}
+
+TextureImage* loadImageFile(const std::string& path, KFbxTexture* source)
+{
+    ilEnable(IL_ORIGIN_SET);
+    ILuint name = 0;
+    ilGenImages(1, &name);
+    ilBindImage(name);
+    if (!ilLoadImage(path.c_str())) {
+        std::cout << "Could not load: " << path << std::endl;
+        return nullptr;
+    }
+    const int width = ilGetInteger(IL_IMAGE_WIDTH);
+    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    auto* pixels = new unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
+    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
+
+    auto* image = new TextureImage();
+    image->width = width;
+    image->height = height;
+    image->pixels = pixels;
+    image->source = source;
+    return image;
 }

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include <string>
 #include <vector>
 
 class KFbxMesh;
@@ -52,6 +53,11 @@ struct TextureImage {
     unsigned char* pixels = nullptr;
     KFbxTexture* source = nullptr;  // null for an image loaded straight from a file
 };
+
+// Reads an image file through DevIL (already set up) into a new TextureImage
+// recording source. Prints "Could not load: " with the path and returns null
+// when DevIL cannot read the file.
+TextureImage* loadImageFile(const std::string& path, KFbxTexture* source);
 
 // The colour the next Mesh receives; (1, 0, 0) at program start.
 extern float g_pickColor[3];

@@ -91,26 +91,7 @@ void SceneModel::loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& i
     for (const TextureImage* image : images)
         if (image->source == texture) return;
 
-    const std::string fileName = texture->GetFileName();
-    ilEnable(IL_ORIGIN_SET);
-    ILuint name = 0;
-    ilGenImages(1, &name);
-    ilBindImage(name);
-    if (!ilLoadImage(const_cast<ILstring>(fileName.c_str()))) {
-        std::cout << "Could not load: " << fileName << std::endl;
-        return;
-    }
-    const int width = ilGetInteger(IL_IMAGE_WIDTH);
-    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
-    auto* pixels = new unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
-    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
-
-    auto* image = new TextureImage();
-    image->width = width;
-    image->height = height;
-    image->pixels = pixels;
-    image->source = texture;
-    images.push_back(image);
+    if (TextureImage* image = loadImageFile(texture->GetFileName(), texture)) images.push_back(image);
 }
 
 void SceneModel::selectAnimStack(int index)

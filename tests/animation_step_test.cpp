@@ -4,6 +4,7 @@
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
+#include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,7 @@ const glm::mat4 kUntouched(42.0f);
 // y = 0 at 0 s to y = kRise at 1 s.
 std::string writeFixture()
 {
-    char pattern[] = "/tmp/animation_step_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    const std::string path = std::string(dir ? dir : "/tmp") + "/rising.fbx";
+    const std::string path = scratchDir() + "/rising.fbx";
 
     fbxw::Scene scene;
     const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0.1, 0.1, 0.1}, {0.5, 0.5, 0.5}));

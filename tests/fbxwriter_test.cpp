@@ -1,5 +1,6 @@
 // The FBX ASCII writer's files read back through Assimp with their meshes,
 // node transforms, materials, textures and animation channels.
+#include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <assimp/cimport.h>
@@ -25,14 +26,6 @@ const aiScene* importFile(const std::string& path)
     const aiScene* s = aiImportFileExWithProperties(path.c_str(), aiProcess_Triangulate, nullptr, props);
     aiReleasePropertyStore(props);
     return s;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 const aiNode* findNode(const aiNode* n, const char* name)

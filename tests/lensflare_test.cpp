@@ -4,6 +4,7 @@
 #include "render/LensFlare.h"
 #include "render/ShaderManager.h"
 #include "tests/GlTestContext.h"
+#include "tests/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -163,41 +164,11 @@ TEST(LensFlareLayout, SunKeepsItsOffsetWhereverTheCameraStands)
     EXPECT_NEAR(screen[0].y, screen[1].y, 1e-4f);
 }
 
-std::string scratchDir()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/lensflare_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
 // A 24-bit BMP, 3 x 2: bottom row red, top row blue.
 std::string writeSmallBmp()
 {
-    const int width = 3, height = 2, rowBytes = 12;
-    std::vector<unsigned char> file(54 + rowBytes * height, 0);
-    auto put32 = [&](int at, unsigned value) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<unsigned>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, rowBytes * height);
-    for (int x = 0; x < width; ++x) {
-        file[54 + x * 3 + 2] = 255;             // bottom row: red
-        file[54 + rowBytes + x * 3 + 0] = 255;  // top row: blue
-    }
     const std::string path = scratchDir() + "/small.bmp";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                 static_cast<std::streamsize>(file.size()));
+    writeBmp(path, 3, 2, [](int, int y) { return y == 1 ? glm::ivec3(255, 0, 0) : glm::ivec3(0, 0, 255); });
     return path;
 }
 

@@ -3,6 +3,7 @@
 // the walls, exit and beacons of the layouts drawn where the grid has them,
 // and the end cube straight ahead of the walking start pose.
 #include "grid/LevelGrid.h"
+#include "tests/ScratchFiles.h"
 
 #include <IL/il.h>
 #include <assimp/cimport.h>
@@ -191,14 +192,6 @@ std::string diffuseTexture(const aiScene* s, const aiMesh* m)
     if (aiGetMaterialTexture(s->mMaterials[m->mMaterialIndex], aiTextureType_DIFFUSE, 0, &path) != aiReturn_SUCCESS)
         return "";
     return path.C_Str();
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 struct LevelCase {

@@ -6,6 +6,7 @@
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
+#include "tests/MeshFixtures.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -55,24 +56,7 @@ Mesh* buildMesh(int id, const std::vector<float>& positions, glm::vec3 pickColor
     mesh->boxMin = glm::vec4(lo, 1.0f);
     mesh->boxMax = glm::vec4(hi, 1.0f);
 
-    GLuint buffers[3];
-    glGenBuffers(3, buffers);
-    mesh->positionBuffer = buffers[0];
-    mesh->normalBuffer = buffers[1];
-    mesh->indexBuffer = buffers[2];
-    glBindBuffer(GL_ARRAY_BUFFER, mesh->positionBuffer);
-    glBufferData(GL_ARRAY_BUFFER, mesh->positions.size() * sizeof(float), mesh->positions.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh->normalBuffer);
-    glBufferData(GL_ARRAY_BUFFER, mesh->normals.size() * sizeof(float), mesh->normals.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(int), mesh->indices.data(),
-                 GL_STATIC_DRAW);
-    mesh->positionData = mesh->positions.data();
-    mesh->normalData = mesh->normals.data();
-    mesh->indexData = mesh->indices.data();
-    mesh->buffersBound = true;
+    uploadMeshBuffers(*mesh);
     return mesh;
 }
 
@@ -89,13 +73,6 @@ SceneModel* emptyModel()
 {
     return new SceneModel(new KFbxScene("picking"));
 }
-
-struct Console {
-    std::ostringstream text;
-    std::streambuf* old;
-    Console() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~Console() { std::cout.rdbuf(old); }
-};
 
 // One renderer for the whole process, as main has, with the camera at
 // (0, 0, 20) looking along -z. The level's meshes, in list order:

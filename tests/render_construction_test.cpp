@@ -1,8 +1,8 @@
 #include "app/Camera.h"
 #include "app/GameLoop.h"
-#include "platform/glfw27.h"
 #include "render/Frustum.h"
 #include "render/Renderer.h"
+#include "tests/GlTestContext.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -28,15 +28,7 @@ class RendererConstruction : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        using namespace glfw27;
-        ASSERT_TRUE(glfwInit());
-        glfwOpenWindowHint(GLFW_OPENGL_VERSION_MAJOR, 3);
-        glfwOpenWindowHint(GLFW_OPENGL_VERSION_MINOR, 3);
-        glfwOpenWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        ASSERT_TRUE(glfwOpenWindow(kWidth, kHeight, 0, 0, 0, 0, 24, 8, GLFW_WINDOW));
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(GLEW_OK, glewInit());
-        glGetError();
+        ASSERT_TRUE(GlTestContext::ensure(kWidth, kHeight));
 
         char pattern[] = "/tmp/render_construction_test_XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));

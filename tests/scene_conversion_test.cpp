@@ -4,6 +4,7 @@
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
+#include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
@@ -17,63 +18,6 @@
 #include <vector>
 
 namespace {
-
-const std::string& scratchDir()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/scene_conversion_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
-
-// A 24-bit BMP; pixel(x, y) with y = 0 the top row.
-template <class Pixel>
-void writeBmp(const std::string& path, int width, int height, Pixel pixel)
-{
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const int dataBytes = rowBytes * height;
-    std::vector<unsigned char> file(54 + dataBytes, 0);
-    auto put32 = [&](int at, unsigned value) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<unsigned>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<unsigned>(width));
-    put32(22, static_cast<unsigned>(height));
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, static_cast<unsigned>(dataBytes));
-    for (int row = 0; row < height; ++row) {  // stored bottom row first
-        const int y = height - 1 - row;
-        for (int x = 0; x < width; ++x) {
-            const glm::ivec3 rgb = pixel(x, y);
-            unsigned char* p = &file[54 + row * rowBytes + x * 3];
-            p[0] = static_cast<unsigned char>(rgb.b);
-            p[1] = static_cast<unsigned char>(rgb.g);
-            p[2] = static_cast<unsigned char>(rgb.r);
-        }
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                 static_cast<std::streamsize>(file.size()));
-}
 
 std::string checkerTexture()
 {
@@ -114,12 +58,7 @@ SceneModel* convert(const fbxw::Scene& scene, const std::string& name)
 // One triangle, for scenes where only the node tree matters.
 fbxw::Mesh triangle(const std::string& name)
 {
-    fbxw::Mesh mesh;
-    mesh.name = name;
-    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh.polygons = {{0, 1, 2}};
-    mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    return mesh;
+    return fbxw::makeTriangle(name);
 }
 
 std::string nodeName(const Mesh* mesh)

@@ -1,6 +1,7 @@
 // The scene-file kit over Assimp: opening and parsing files, the import
 // switches, the scene graph it builds, and node transforms from the evaluator.
 #include "scene/FbxKit.h"
+#include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@
 #include <string>
 
 namespace {
-
-const std::string& scratchDir()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/scene_kit_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
 
 std::string writeScene(const fbxw::Scene& scene, const std::string& name)
 {
@@ -56,12 +47,7 @@ KFbxScene* import(const std::string& path, std::string* error = nullptr,
 
 fbxw::Mesh triangle(const std::string& name)
 {
-    fbxw::Mesh mesh;
-    mesh.name = name;
-    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh.polygons = {{0, 1, 2}};
-    mesh.normals = {{0, 0, 2}, {0, 0, 2}, {0, 0, 2}};
-    return mesh;
+    return fbxw::makeTriangle(name, {0, 0, 2});
 }
 
 KFbxNode* findNode(KFbxNode* node, const std::string& name)

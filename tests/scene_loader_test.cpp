@@ -6,6 +6,7 @@
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
+#include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,6 @@ namespace {
 std::string scratchPath(const std::string& name)
 {
     return ::testing::TempDir() + "scene_loader_test_" + std::to_string(getuid()) + "_" + name;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> lines(const std::string& text)

@@ -3,6 +3,7 @@
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
+#include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace {
-
-const std::string& scratchDir()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/scene_model_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
 
 FbxLoader& loader()
 {
@@ -52,12 +43,7 @@ SceneModel* buildModel(KFbxScene* scene, std::string* out)
 
 fbxw::Mesh triangle(const std::string& name)
 {
-    fbxw::Mesh mesh;
-    mesh.name = name;
-    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh.polygons = {{0, 1, 2}};
-    mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    return mesh;
+    return fbxw::makeTriangle(name);
 }
 
 // One mesh node standing at (7, 0, 0) when nothing animates it.

@@ -2,8 +2,8 @@
 // its program, and the pictures they make are the ones the passes rely on.
 #include "app/Camera.h"
 #include "app/GameLoop.h"
-#include "platform/glfw27.h"
 #include "render/Renderer.h"
+#include "tests/GlTestContext.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -26,15 +26,7 @@ class ShaderSources : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        using namespace glfw27;
-        ASSERT_TRUE(glfwInit());
-        glfwOpenWindowHint(GLFW_OPENGL_VERSION_MAJOR, 3);
-        glfwOpenWindowHint(GLFW_OPENGL_VERSION_MINOR, 3);
-        glfwOpenWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        ASSERT_TRUE(glfwOpenWindow(kSize, kSize, 0, 0, 0, 0, 24, 8, GLFW_WINDOW));
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(GLEW_OK, glewInit());
-        glGetError();
+        ASSERT_TRUE(GlTestContext::ensure(kSize, kSize));
 
         // The real sources, read in place.
         const fs::path oldDir = fs::current_path();

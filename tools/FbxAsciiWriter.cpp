@@ -548,34 +548,36 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
     return true;
 }
 
+const BoxFace kBoxFaces[6] = {
+    {{1, 0, 0}, {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, 2, 1},
+    {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, 2, 1},
+    {{0, 1, 0}, {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}, 0, 2},
+    {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, 0, 2},
+    {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, 0, 1},
+    {{0, 0, -1}, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 0, 1},
+};
+
+const double kBoxFaceUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+glm::dvec3 boxCorner(const BoxFace& face, int k, glm::dvec3 lo, glm::dvec3 hi)
+{
+    const int* c = face.corner[k];
+    return glm::dvec3(c[0] ? hi.x : lo.x, c[1] ? hi.y : lo.y, c[2] ? hi.z : lo.z);
+}
+
 void appendBox(Mesh& mesh, glm::dvec3 lo, glm::dvec3 hi, double uvScale)
 {
-    // Each face: normal, then its four corners counter-clockwise seen from outside.
-    struct Face {
-        glm::dvec3 n;
-        int c[4][3];  // per corner: 0 = lo, 1 = hi for x, y, z
-        int u, v;     // axes used for world-scaled UVs
-    };
-    static const Face faces[6] = {
-        {{1, 0, 0}, {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, 2, 1},
-        {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, 2, 1},
-        {{0, 1, 0}, {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}, 0, 2},
-        {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, 0, 2},
-        {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, 0, 1},
-        {{0, 0, -1}, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 0, 1},
-    };
-    static const double unitUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (const Face& f : faces) {
+    for (const BoxFace& f : kBoxFaces) {
         std::vector<int> poly;
         for (int k = 0; k < 4; ++k) {
-            glm::dvec3 p(f.c[k][0] ? hi.x : lo.x, f.c[k][1] ? hi.y : lo.y, f.c[k][2] ? hi.z : lo.z);
+            const glm::dvec3 p = boxCorner(f, k, lo, hi);
             poly.push_back(static_cast<int>(mesh.controlPoints.size()));
             mesh.controlPoints.push_back(p);
-            mesh.normals.push_back(f.n);
+            mesh.normals.push_back(f.normal);
             if (uvScale > 0.0)
                 mesh.uvs.emplace_back(p[f.u] * uvScale, p[f.v] * uvScale);
             else
-                mesh.uvs.emplace_back(unitUv[k][0], unitUv[k][1]);
+                mesh.uvs.emplace_back(kBoxFaceUv[k][0], kBoxFaceUv[k][1]);
         }
         mesh.polygons.push_back(std::move(poly));
     }
@@ -586,6 +588,16 @@ Mesh makeBox(const std::string& name, glm::dvec3 lo, glm::dvec3 hi)
     Mesh m;
     m.name = name;
     appendBox(m, lo, hi);
+    return m;
+}
+
+Mesh makeTriangle(const std::string& name, glm::dvec3 normal)
+{
+    Mesh m;
+    m.name = name;
+    m.controlPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.polygons = {{0, 1, 2}};
+    m.normals = {normal, normal, normal};
     return m;
 }
 

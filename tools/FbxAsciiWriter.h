@@ -134,10 +134,26 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
 // Checks the scene without writing; same reasons as writeFbxAscii.
 bool validateScene(const Scene& scene, std::string* error);
 
+// One face of an axis-aligned box lo..hi: its outward normal, its four corners
+// counter-clockwise seen from outside (per axis 0 picks lo, 1 picks hi), and
+// the two axes that world-scaled UVs follow.
+struct BoxFace {
+    glm::dvec3 normal;
+    int corner[4][3];
+    int u, v;
+};
+extern const BoxFace kBoxFaces[6];
+// The 0..1 UVs of a face's four corners, in corner order.
+extern const double kBoxFaceUv[4][2];
+// Corner k of the face on the box lo..hi.
+glm::dvec3 boxCorner(const BoxFace& face, int k, glm::dvec3 lo, glm::dvec3 hi);
+
 // Helpers for fixtures: an axis-aligned box from lo to hi with 6 quads,
 // outward normals and 0..1 UVs per face.
 Mesh makeBox(const std::string& name, glm::dvec3 lo, glm::dvec3 hi);
 // Appends the box's 6 faces to mesh (own control points per face).
 void appendBox(Mesh& mesh, glm::dvec3 lo, glm::dvec3 hi, double uvScale = 0.0);
+// One triangle (0,0,0), (1,0,0), (0,1,0), every corner with the given normal.
+Mesh makeTriangle(const std::string& name, glm::dvec3 normal = {0, 0, 1});
 
 }  // namespace fbxw

@@ -89,37 +89,24 @@ struct UvMap {
     static UvMap world(dvec3 origin) { return UvMap{false, origin}; }
 };
 
-// Adds the faces of the box lo..hi whose bit in skip is clear.
+// Adds the faces of the box lo..hi whose bit in skip (in fbxw::kBoxFaces order)
+// is clear.
 void addBox(Geo& g, dvec3 lo, dvec3 hi, UvMap uv, unsigned skip = 0)
 {
-    struct FaceDef {
-        dvec3 n;
-        int c[4][3];
-        int u, v;
-    };
-    static const FaceDef faces[6] = {
-        {{1, 0, 0}, {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, 2, 1},
-        {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, 2, 1},
-        {{0, 1, 0}, {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}, 0, 2},
-        {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, 0, 2},
-        {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, 0, 1},
-        {{0, 0, -1}, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 0, 1},
-    };
-    static const double unit[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int f = 0; f < 6; ++f) {
         if (skip & (1u << f)) continue;
+        const fbxw::BoxFace& face = fbxw::kBoxFaces[f];
         std::vector<dvec3> pts, ns;
         std::vector<dvec2> uvs;
         for (int k = 0; k < 4; ++k) {
-            const auto& c = faces[f].c[k];
-            dvec3 p(c[0] ? hi.x : lo.x, c[1] ? hi.y : lo.y, c[2] ? hi.z : lo.z);
+            const dvec3 p = fbxw::boxCorner(face, k, lo, hi);
             pts.push_back(p);
-            ns.push_back(faces[f].n);
+            ns.push_back(face.normal);
             if (uv.perFace)
-                uvs.emplace_back(unit[k][0], unit[k][1]);
+                uvs.emplace_back(fbxw::kBoxFaceUv[k][0], fbxw::kBoxFaceUv[k][1]);
             else
-                uvs.emplace_back((p[faces[f].u] - uv.origin[faces[f].u]) / kCell,
-                                 (p[faces[f].v] - uv.origin[faces[f].v]) / kCell);
+                uvs.emplace_back((p[face.u] - uv.origin[face.u]) / kCell,
+                                 (p[face.v] - uv.origin[face.v]) / kCell);
         }
         g.poly(pts, ns, uvs);
     }
