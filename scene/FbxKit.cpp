@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 // What the import derives, where Assimp does not hand over the kit's value:
 // - Control points: Assimp gives every polygon corner its own vertex, so the
@@ -34,6 +36,19 @@
 //   duration. Each stack has a take info of its name with that span.
 // - "ActiveAnimStackName": the first stack's name, or empty without stacks.
 // - Timeline span: the scene metadata "TimeSpanStart" and "TimeSpanStop".
+
+// Assimp as packaged checks its own invariants while it reads a file and
+// aborts the process when one fails, which a damaged level file can trigger.
+// Defined here, the check throws instead; Assimp's reader turns the exception
+// into a failed read, and the import fails with its error text.
+namespace Assimp {
+void aiAssertViolation(const char* failedExpression, const char* file, int line);
+void aiAssertViolation(const char* failedExpression, const char* file, int line)
+{
+    throw std::runtime_error(std::string("Assimp check failed: ") + (failedExpression ? failedExpression : "") +
+                             " (" + (file ? file : "?") + ":" + std::to_string(line) + ")");
+}
+} // namespace Assimp
 
 namespace {
 

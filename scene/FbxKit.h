@@ -452,7 +452,8 @@ class KFbxAnimEvaluator {
 public:
     enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
 
-    explicit KFbxAnimEvaluator(KFbxScene* scene) : scene_(scene) {}
+    // Each scene has its own evaluator; the transforms come from the nodes.
+    explicit KFbxAnimEvaluator(KFbxScene*) {}
 
     void SetContext(KFbxAnimStack* stack) { context_ = stack; }
     KFbxAnimStack* GetContext() const { return context_; }
@@ -468,7 +469,6 @@ public:
     KFbxXMatrix GetNodeLocalTransform(KFbxNode* node, KTime time) const;
 
 private:
-    KFbxScene* scene_;
     KFbxAnimStack* context_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build under a
-# virtual display, then the unit tests again in an ASan+UBSan build.
+# virtual display, the unit tests again in an ASan+UBSan build, then a minute of
+# fuzzing of the scene import.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -20,4 +21,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 echo "== Sanitizer build (ASan+UBSan): unit tests =="
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" || status=1
+echo "== Fuzzing the scene import for a minute =="
+bash scripts/fuzz.sh 60 || status=1
 exit $status

@@ -20,11 +20,13 @@ cleanup() {
 trap cleanup EXIT
 
 # A private X server, so tests may run side by side without stealing focus.
+# -noreset: by default the server resets whenever its last client leaves and
+# drops a connection that arrives meanwhile, which can fail a game start.
 start_display() {
     local n
     for n in $(seq $((100 + RANDOM % 300)) 500); do
         [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 50); do
             [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }

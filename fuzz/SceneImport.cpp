@@ -1,0 +1,87 @@
+#include "fuzz/SceneImport.h"
+
+#include "scene/FbxKit.h"
+#include "scene/Mesh.h"
+#include "scene/SceneModel.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace sceneimport {
+
+namespace {
+
+// The game keeps its scene models for the whole run; here they are released
+// after each file, as a long fuzz run would otherwise fill the memory.
+void release(SceneModel& model)
+{
+    for (Mesh* mesh : model.meshList) {
+        const GLuint buffers[] = {mesh->positionBuffer, mesh->indexBuffer, mesh->normalBuffer, mesh->uvBuffer};
+        glDeleteBuffers(4, buffers);
+        if (mesh->texture) glDeleteTextures(1, &mesh->texture);
+        delete mesh;
+    }
+    for (TextureImage* image : model.textures) {
+        delete[] image->pixels;
+        delete image;
+    }
+    model.meshList.clear();
+    model.textures.clear();
+    // The DevIL images of the loaded textures are not kept anywhere else.
+    ilShutDown();
+}
+
+const std::string& scratchFile()
+{
+    static const std::string path = [] {
+        char folder[] = "/tmp/scene-import-XXXXXX";
+        const char* made = mkdtemp(folder);
+        if (!made) std::abort();
+        return std::string(made) + "/level.fbx";
+    }();
+    return path;
+}
+
+} // namespace
+
+Outcome importFile(const std::string& path)
+{
+    Outcome outcome;
+    KFbxSdkManager* manager = KFbxSdkManager::Create();
+    if (!manager) return outcome;
+    KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
+    manager->SetIOSettings(settings);
+    KFbxScene* scene = KFbxScene::Create(manager, "");
+    KFbxImporter* importer = KFbxImporter::Create(manager, "");
+    if (importer->Initialize(path.c_str(), -1, manager->GetIOSettings()) && importer->Import(scene, false)) {
+        importer->Destroy(false, false);
+        outcome.imported = true;
+        // Picking colours start over, as in a fresh game.
+        g_pickColor[0] = 1.0f;
+        g_pickColor[1] = 0.0f;
+        g_pickColor[2] = 0.0f;
+        SceneModel model(scene);
+        outcome.meshes = static_cast<int>(model.meshList.size());
+        // The animation step the frames run, over the whole span and past it.
+        for (int step = 0; step < 4; ++step) model.animate(700, {}, true);
+        release(model);
+    }
+    delete manager;
+    return outcome;
+}
+
+Outcome importBytes(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = scratchFile();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    if (size && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+    return importFile(path);
+}
+
+} // namespace sceneimport

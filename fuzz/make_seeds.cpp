@@ -1,0 +1,88 @@
+// Writes small fixture scenes for the fuzz corpus: the shapes of data the
+// import handles (nested nodes, textured and plain materials, Phong and
+// Lambert, several stacks, an empty scene).
+#include "tools/FbxAsciiWriter.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_seeds <folder>" << std::endl;
+        return 2;
+    }
+    const std::string folder = argv[1];
+    int failures = 0;
+    // Each fixture also in the binary form of the format, which the level
+    // files do not use but the importer reads as well.
+    auto write = [&](const fbxw::Scene& scene, const std::string& name) {
+        std::string error;
+        const std::string path = folder + "/" + name;
+        if (!fbxw::writeFbxAscii(scene, path, &error)) {
+            std::cerr << name << ": " << error << std::endl;
+            ++failures;
+            return;
+        }
+        Assimp::Importer reader;
+        const aiScene* read = reader.ReadFile(path, 0);
+        if (!read) return;  // a scene Assimp refuses (no meshes) has no binary form here
+        Assimp::Exporter exporter;
+        const std::string binary = folder + "/binary_" + name;
+        if (exporter.Export(read, "fbx", binary) != AI_SUCCESS) {
+            std::cerr << binary << ": " << exporter.GetErrorString() << std::endl;
+            ++failures;
+        }
+    };
+
+    {
+        fbxw::Scene scene;
+        write(scene, "empty.fbx");
+    }
+    {
+        fbxw::Scene scene;
+        const int mesh = scene.addMesh(fbxw::makeBox("Box", {0, 0, 0}, {1, 1, 1}));
+        const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0.1, 0.1, 0.1}, {0.5, 0.5, 0.5}));
+        scene.addNode("Cube", -1, mesh, material);
+        write(scene, "box.fbx");
+    }
+    {
+        fbxw::Scene scene;
+        const int box = scene.addMesh(fbxw::makeBox("Box", {-1, -1, -1}, {1, 1, 1}));
+        const int textured = scene.addMaterial(
+            fbxw::Material::phong("Tex", {0.2, 0.2, 0.2}, {1, 1, 1}, {1, 1, 1}, 30.0, "Textures/marble.png"));
+        const int missing = scene.addMaterial(
+            fbxw::Material::lambert("Missing", {0, 0, 0}, {1, 0, 0}, "Textures/nothing.png"));
+        const int parent = scene.addNode("Parent", -1, box, textured);
+        scene.nodes[parent].translation = {3, 0, 0};
+        scene.nodes[parent].rotation = {0, 45, 0};
+        const int child = scene.addNode("Child", parent, box, missing);
+        scene.nodes[child].scaling = {0.5, 2, 0.5};
+        scene.addNode("Empty", child);
+        fbxw::AnimStack& first = scene.addAnimStack("Take 001", 0.0, 2.0);
+        first.track(parent).translation = {{0.0, {3, 9, 0}}, {2.0, {3, 0, 0}}};
+        fbxw::AnimStack& second = scene.addAnimStack("Take 002", 0.5, 1.0);
+        second.track(child).rotation = {{0.5, {0, 0, 0}}, {1.0, {0, 90, 0}}};
+        scene.activeStack = "Take 002";
+        write(scene, "nested_animated.fbx");
+    }
+    {
+        fbxw::Scene scene;
+        fbxw::Mesh mesh;
+        mesh.name = "Fan";
+        mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, 1.5, 0}, {0, 1, 0}};
+        mesh.polygons = {{0, 1, 2, 3, 4}};
+        mesh.normals.assign(5, {0, 0, 1});
+        mesh.uvs = {{0, 0}, {1, 0}, {1, 1}, {0.5, 1.5}, {0, 1}};
+        const int index = scene.addMesh(mesh);
+        const int material = scene.addMaterial(
+            fbxw::Material::lambert("Gold", {0.2, 0.2, 0}, {1, 0.8, 0}, "Textures/endcube_gold.png"));
+        scene.addNode("Pentagon", -1, index, material);
+        write(scene, "pentagon.fbx");
+    }
+    return failures == 0 ? 0 : 1;
+}

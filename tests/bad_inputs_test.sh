@@ -1,0 +1,208 @@
+# The real game started on damaged run-time data: level files, scene textures,
+# lens-flare bitmaps and shader sources. Each row of the table runs the game in
+# its own scratch copy of the run directory and checks the console lines, the
+# exit code, and that it never dies by a signal or hangs. Rows in which the game
+# still starts must reach the "fps: " title and end on Escape with exit 0.
+#   bash bad_inputs_test.sh <cellpuzzle> <run-dir>
+set -u
+source "$(dirname "$0")/gamelib.sh"
+
+SOURCE_RUN_DIR=$RUN_DIR
+SCRATCH=$(mktemp -d /tmp/bad-inputs.XXXXXX)
+trap 'cleanup; rm -rf "$SCRATCH"' EXIT
+start_display
+
+passed=0
+failed=0
+failures=()
+
+row_fail() {
+    failed=$((failed + 1))
+    failures+=("$ROW: $*")
+    echo "FAIL [$ROW]: $*"
+    echo "--- game output ---"; cat "$GAME_OUT"; echo "---"
+    if [ -n "$GAME_PID" ]; then kill -9 "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=; fi
+}
+
+# Waits up to $1 s for the game to end by itself; sets GAME_EXIT, or returns 1.
+await_exit() {
+    for _ in $(seq $(($1 * 10))); do
+        if ! kill -0 "$GAME_PID" 2>/dev/null; then
+            wait "$GAME_PID"; GAME_EXIT=$?; GAME_PID=; return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $1 s for a window whose title starts with "fps: "; prints its id.
+await_title() {
+    local id
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$GAME_PID" 2>/dev/null || return 1
+        for id in $(xdotool search --name '^fps: ' 2>/dev/null); do echo "$id"; return 0; done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Checks the console against the expectations: "re" lines in this order,
+# "!re" nowhere, "=re" as the last line.
+check_lines() {
+    local spec re l i=0 last
+    mapfile -t lines <"$GAME_OUT"
+    last=${lines[$((${#lines[@]} - 1))]:-}
+    for spec in "$@"; do
+        case $spec in
+        '!'*) re=${spec:1}; grep -qE -- "$re" "$GAME_OUT" && { row_fail "unexpected line matching '$re'"; return 1; } ;;
+        '='*) re=${spec:1}; [[ "$last" =~ $re ]] || { row_fail "last line '$last' does not match '$re'"; return 1; } ;;
+        *)
+            while [ $i -lt ${#lines[@]} ]; do
+                l=${lines[$i]}; i=$((i + 1))
+                [[ "$l" =~ $spec ]] && continue 2
+            done
+            row_fail "missing, or out of order: '$spec'"; return 1 ;;
+        esac
+    done
+    return 0
+}
+
+# row NAME OUTCOME SETUP [EXPECTED-LINE...]
+#   OUTCOME: "exit N" (the game ends by itself with code N), or "runs" / "runs:
+#   ACTIONS" (it reaches its title; the actions, keys or "click", are played;
+#   Escape then ends it with code 0). SETUP runs in the scratch run directory.
+row() {
+    ROW=$1
+    local outcome=$2 setup=$3 win action
+    shift 3
+    local dir=$SCRATCH/$(echo "$ROW" | tr -c 'A-Za-z0-9\n' '_')
+    mkdir -p "$dir"
+    (cd "$SOURCE_RUN_DIR" && tar cf - --exclude=./artifacts .) | (cd "$dir" && tar xf -)
+    (cd "$dir" && eval "$setup") || { row_fail "setup failed"; return; }
+    RUN_DIR=$dir
+    GAME_BIN=$dir/cellpuzzle
+    : >"$GAME_OUT"
+    start_game
+    case $outcome in
+    "exit "*)
+        await_exit 90 || { row_fail "still running after 90 s (expected: $outcome)"; return; }
+        [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
+        [ "$GAME_EXIT" = "${outcome#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${outcome#exit }"; return; }
+        ;;
+    runs*)
+        win=$(await_title 90) || {
+            GAME_EXIT=
+            await_exit 1 && [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
+            row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return
+        }
+        xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
+        for action in ${outcome#runs:}; do
+            case $action in
+            runs) ;;
+            click) xdotool mousemove 640 512 mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3 ;;
+            *) xdotool keydown "$action"; sleep 0.3; xdotool keyup "$action"; sleep 0.3 ;;
+            esac
+        done
+        sleep 1
+        kill -0 "$GAME_PID" 2>/dev/null || {
+            await_exit 1; row_fail "ended during play with exit code $GAME_EXIT"; return
+        }
+        xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+        await_exit 30 || { row_fail "Escape did not end the game within 30 s"; return; }
+        [ "$GAME_EXIT" = 0 ] || { row_fail "exit code $GAME_EXIT after Escape"; return; }
+        ;;
+    esac
+    check_lines "$@" || return
+    passed=$((passed + 1))
+    echo "ok [$ROW]"
+    rm -rf "$dir"
+}
+
+IMPORT_FAILED='Unable to import the FBX file!$'
+INIT_FAILED='^KFbxImporter::Initialize\(\) failed\.$'
+IMPORT_CALL_FAILED='^KFbxImporter::Import\(\) failed\.$'
+ERROR_LINE='^Error: .'
+NO_SHADER='^Can not find shaderfile ! $'
+R=$SOURCE_RUN_DIR
+SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
+
+# --- Level files ----------------------------------------------------------------
+row "missing level1.fbx" "exit 1" "rm level1.fbx" \
+    "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE" "!Could not load"
+row "missing level2.fbx" "exit 1" "rm level2.fbx" \
+    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+row "missing endcube.fbx" "exit 1" "rm endcube.fbx" \
+    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+row "level file is a folder" "exit 1" "rm level2.fbx && mkdir level2.fbx" \
+    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+row "empty level1.fbx" "exit 1" ": >level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "empty endcube.fbx" "exit 1" ": >endcube.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "truncated level1.fbx" "exit 1" "head -c 30000 '$R/level1.fbx' >level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "truncated level2.fbx, cut mid-line" "exit 1" "head -c \$((\$(stat -c %s '$R/level2.fbx') - 7)) '$R/level2.fbx' >level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "PNG image renamed to level2.fbx" "exit 1" "cp Textures/marble.png level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "BMP image renamed to endcube.fbx" "exit 1" "cp Textures/SunLight.bmp endcube.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "shader source renamed to level1.fbx" "exit 1" "cp Shader/text.frag level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "level2.fbx that fails a check inside Assimp" "exit 1" \
+    "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: Assimp check failed: "
+row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+
+# --- Scene textures: reported, the meshes drawn untextured ---------------------------
+row "missing scene texture" "runs" "rm Textures/marble.png" \
+    "^bound FBO!" "Could not load: Textures/marble\.png$" "!Unable to import"
+row "corrupt scene texture (random bytes)" "runs" "head -c 3000 /dev/urandom >Textures/wall_bricks.png" \
+    "Could not load: Textures/wall_bricks\.png$"
+row "truncated scene texture" "runs" "head -c 2000 '$R/Textures/floor_tiles.png' >Textures/floor_tiles.png" \
+    "Could not load: Textures/floor_tiles\.png$"
+row "scene texture that is another format" "runs" "cp Textures/Flare1.bmp Textures/block_teal.png"
+row "no Textures folder" "runs: F6 F3 click" "rm -r Textures" \
+    "Could not load: .*/Textures/Flare1\.bmp$" "Could not load: .*/Textures/SunLight\.bmp$" \
+    "Could not load: Textures/" "^Vertex Array on$"
+
+# --- Lens-flare bitmaps: reported with their path, left out ------------------------
+row "missing lens-flare bitmap" "runs" "rm Textures/Flare2.bmp" \
+    "^Loaded all shaders$" "^bound FBO!Could not load: .+/Textures/Flare2\.bmp$" "!Flare[134]\.bmp" "!SunLight"
+row "all lens-flare bitmaps missing" "runs" "rm Textures/*.bmp" \
+    "Could not load: .+/Textures/Flare1\.bmp$" "^Could not load: .+/Textures/Flare2\.bmp$" \
+    "^Could not load: .+/Textures/Flare3\.bmp$" "^Could not load: .+/Textures/Flare4\.bmp$" \
+    "^Could not load: .+/Textures/SunLight\.bmp$"
+row "corrupt lens-flare bitmap (random bytes)" "runs" "head -c 3000 /dev/urandom >Textures/SunLight.bmp" \
+    "Could not load: .+/Textures/SunLight\.bmp$"
+row "truncated lens-flare bitmap" "runs" "head -c 100 '$R/Textures/Flare1.bmp' >Textures/Flare1.bmp" \
+    "Could not load: .+/Textures/Flare1\.bmp$"
+row "empty lens-flare bitmap" "runs" ": >Textures/Flare4.bmp" \
+    "Could not load: .+/Textures/Flare4\.bmp$"
+
+# --- Shader sources -------------------------------------------------------------
+row "missing first vertex shader" "exit 1" "rm Shader/vertexShader.vert" \
+    "!^Loaded: " "!Loaded all shaders" "=$NO_SHADER"
+row "missing fragment shader of the second program" "exit 1" "rm Shader/phongShader.frag" \
+    "^Loaded: Shader/vertexShader\.vert$" "^Loaded: Shader/fragmentShader\.frag$" \
+    "!phongShader" "!Loaded all shaders" "=$NO_SHADER"
+row "missing last shader" "exit 1" "rm Shader/text.frag" \
+    "^Loaded: Shader/LensFlare\.frag$" "!Shader/text\." "!Loaded all shaders" "=$NO_SHADER"
+row "no Shader folder" "exit 1" "rm -r Shader" "!Loaded" "=$NO_SHADER"
+row "empty shader source of an unused program" "runs" ": >Shader/text.frag" \
+    "^Loaded: Shader/LensFlare\.frag$" "!Shader/text\." "^Loaded all shaders$"
+row "empty shader source of a drawn program" "runs: Return w F6 click" ": >Shader/lambertShader.frag" \
+    "^Loaded: Shader/phongShader\.frag$" "!lambertShader" "^Loaded all shaders$"
+row "broken fragment shader" "runs: F6" "echo 'void main( { broken' >Shader/fragShadowMap.frag" \
+    "^Loaded: Shader/vertexShadowMap\.vert$" "^Was not able to compile fragshader: " \
+    "^Linker failure: " "^Loaded all shaders$"
+row "broken vertex shader of the picking program" "runs: click Return click" "sed -i 's/void main/void mian/' Shader/vertexPik.vert" \
+    "^Loaded: Shader/pickColor\.frag$" "^Linker failure: " "^Loaded all shaders$"
+row "binary junk as a vertex shader" "runs" "head -c 4096 /dev/urandom >Shader/LensFlare.vert" \
+    "^Was not able to compile vertexshader: " "^Loaded: Shader/LensFlare\.frag$" "^Linker failure: " "^Loaded all shaders$"
+
+echo
+for f in "${failures[@]}"; do echo "FAILED: $f"; done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
