@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build under a
-# virtual display, the unit tests again in an ASan+UBSan build, then a minute of
-# fuzzing of the scene import.
+# virtual display after a minute of fuzzing of the scene import, then the unit
+# tests again in an ASan+UBSan build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,11 +16,12 @@ export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
+echo "== Fuzzing the scene import for a minute =="
+bash scripts/fuzz.sh 60 || status=1
+echo "== Every test, under a virtual display =="
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 echo "== Sanitizer build (ASan+UBSan): unit tests =="
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" || status=1
-echo "== Fuzzing the scene import for a minute =="
-bash scripts/fuzz.sh 60 || status=1
 exit $status
