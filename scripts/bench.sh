@@ -28,6 +28,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     }'\'' /tmp/startup.$$
   rm -f /tmp/startup.$$
   ../bench/frame_bench 300 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
-  grep -E "median|ratio|frames each" /tmp/frame.$$
+  grep -E "^(window|game frame|bare loop|ratio)" /tmp/frame.$$
   rm -f /tmp/frame.$$
 ' _ "$runs"
