@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target startup_bench frame_bench cellpuzzle >/dev/null
 cd build/run
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   runs=$1
   for i in $(seq "$runs"); do ../bench/startup_bench; ../bench/startup_bench bare; done > /tmp/startup.$$
   awk '\''

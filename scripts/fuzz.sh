@@ -25,7 +25,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 log=$out/fuzz.log
 status=0
-xvfb-run -a -s "-screen 0 640x480x24" \
+xvfb-run -a -s "-screen 0 640x480x24 -noreset" \
   "$out/scene_import_fuzzer" "$corpus" "$out/seeds" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=262144 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}

@@ -19,9 +19,9 @@ status=0
 echo "== Fuzzing the scene import for a minute =="
 bash scripts/fuzz.sh 60 || status=1
 echo "== Every test, under a virtual display =="
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 echo "== Sanitizer build (ASan+UBSan): unit tests =="
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" || status=1
 exit $status
