@@ -32,16 +32,16 @@ private:
     // step that failed is told, instead of a bare "no context" later.
     static bool open(int width, int height)
     {
-        const char* step = "";
         for (int attempt = 1; attempt <= 5; ++attempt) {
             if (attempt > 1) {
                 glfw27::glfwTerminate();
                 std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
             }
-            step = openOnce(width, height);
+            const char* step = openOnce(width, height);
             if (*step == '\0') return true;
+            const char* display = std::getenv("DISPLAY");
             std::fprintf(stderr, "GL test context: %s failed (attempt %d, DISPLAY=%s)\n", step,
-                         attempt, std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset");
+                         attempt, display ? display : "unset");
         }
         return false;
     }
