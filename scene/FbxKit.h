@@ -2,19 +2,16 @@
 // settings, importer, scene graph with meshes, layer elements, materials and
 // textures, animation stacks, take infos and the animation evaluator.
 //
-// It is our own small layer over Assimp, which reads the FBX files. Only what
-// the scene import uses is here. Where Assimp does not hand over a value the
-// kit would hold, the importer fills in the nearest one Assimp does give (see
-// FbxKit.cpp, "What the import derives").
+// It is our own small layer. The file's objects, properties, links, takes and
+// settings come from our reader of the FBX document (FbxDocument.h); the
+// polygons come from Assimp, which triangulates them. FbxSceneBuilder.cpp says
+// what is derived where the two do not give the kit's value directly.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct aiScene;
-struct aiNodeAnim;
 
 class KFbxSdkManager;
 class KFbxScene;
@@ -124,6 +121,9 @@ enum class KFbxClassId {
     SurfaceMaterial,
     Texture,
     AnimStack,
+    AnimLayer,
+    AnimCurveNode,
+    AnimCurve,
 };
 
 class KFbxObject {
@@ -197,15 +197,22 @@ private:
     std::vector<std::unique_ptr<KFbxObject>> objects_;
 };
 
-// Holds one texture file; the file name is kept as the import gave it.
+// Holds one texture file. After an import the file name points at the file
+// found: the stored FileName when that file exists, else the
+// RelativeFilename taken from the scene file's folder.
 class KFbxTexture : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::Texture;
     explicit KFbxTexture(const std::string& name) : KFbxObject(ClassId, name) {}
 
     const char* GetFileName() const { return fileName.c_str(); }
+    const char* GetRelativeFileName() const { return relativeFileName.c_str(); }
+    // The image bytes when the scene file carries them; empty otherwise.
+    const std::vector<unsigned char>& GetEmbeddedContent() const { return content; }
 
     std::string fileName;
+    std::string relativeFileName;
+    std::vector<unsigned char> content;
 };
 
 // One named value of an object, with the objects connected to it.
@@ -392,6 +399,32 @@ public:
     std::vector<std::unique_ptr<KFbxLayer>> layers;
 };
 
+// A node's transform as the file gives it: rotations in degrees, pivots and
+// offsets in the node's parent space. The local transform is
+//   T * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S * Sp^-1
+// (column vectors). The geometric transform is kept but never applied.
+struct KFbxNodeTransform {
+    enum ERotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, eEulerZYX, eSphericXYZ };
+    enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
+
+    double translation[3] = {0.0, 0.0, 0.0};
+    double rotation[3] = {0.0, 0.0, 0.0};
+    double scaling[3] = {1.0, 1.0, 1.0};
+    double rotationOffset[3] = {0.0, 0.0, 0.0};
+    double rotationPivot[3] = {0.0, 0.0, 0.0};
+    double scalingOffset[3] = {0.0, 0.0, 0.0};
+    double scalingPivot[3] = {0.0, 0.0, 0.0};
+    double preRotation[3] = {0.0, 0.0, 0.0};
+    double postRotation[3] = {0.0, 0.0, 0.0};
+    double geometricTranslation[3] = {0.0, 0.0, 0.0};
+    double geometricRotation[3] = {0.0, 0.0, 0.0};
+    double geometricScaling[3] = {1.0, 1.0, 1.0};
+    int rotationOrder = eEulerXYZ;
+    // Pre- and post-rotation and the rotation order count only while it is set.
+    bool rotationActive = false;
+    int inheritType = eInheritRrSs;
+};
+
 class KFbxNode : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::Node;
@@ -418,8 +451,73 @@ public:
     std::vector<KFbxNode*> children;
     KFbxNodeAttribute* attribute = nullptr;
     std::vector<KFbxSurfaceMaterial*> materials;
-    // The node's own transform, used while no animation drives it.
-    KFbxXMatrix localTransform;
+    // The node's own transform, used where no animation drives it.
+    KFbxNodeTransform transform;
+};
+
+// The transform properties an animation can drive.
+enum class KFbxNodeChannel {
+    Translation,
+    Rotation,
+    Scaling,
+    RotationOffset,
+    RotationPivot,
+    ScalingOffset,
+    ScalingPivot,
+    PreRotation,
+    PostRotation,
+};
+
+// One animated number: keys at kit times with their interpolation.
+class KFbxAnimCurve : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::AnimCurve;
+    explicit KFbxAnimCurve(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    // Key flags, as the file stores them.
+    enum {
+        eInterpolationConstant = 0x00000002,
+        eInterpolationLinear = 0x00000004,
+        eInterpolationCubic = 0x00000008,
+        eConstantNext = 0x00000100,
+        eTangentTCB = 0x00000200,
+        eWeightedRight = 0x01000000,
+        eWeightedNextLeft = 0x02000000,
+    };
+    struct Key {
+        long long time = 0;  // ticks
+        float value = 0.0f;
+        int flags = eInterpolationLinear;
+        // Right slope, next key's left slope, packed weights, packed velocities.
+        float data[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    };
+
+    int KeyGetCount() const { return static_cast<int>(keys.size()); }
+    // The value at a time: the first key's before it, the last key's after it.
+    float Evaluate(KTime time) const;
+
+    std::vector<Key> keys;  // by time
+};
+
+// The curves of one animated property of one node, in one layer.
+class KFbxAnimCurveNode : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::AnimCurveNode;
+    explicit KFbxAnimCurveNode(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    // Component i at a time: its curve's value, or its own value without one.
+    double channelValue(int component, KTime time) const;
+
+    double values[3] = {0.0, 0.0, 0.0};
+    KFbxAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
+};
+
+class KFbxAnimLayer : public KFbxObject {
+public:
+    static constexpr KFbxClassId ClassId = KFbxClassId::AnimLayer;
+    explicit KFbxAnimLayer(const std::string& name) : KFbxObject(ClassId, name) {}
+
+    std::map<std::pair<const KFbxNode*, KFbxNodeChannel>, KFbxAnimCurveNode*> curveNodes;
 };
 
 class KFbxAnimStack : public KFbxObject {
@@ -427,11 +525,10 @@ public:
     static constexpr KFbxClassId ClassId = KFbxClassId::AnimStack;
     explicit KFbxAnimStack(const std::string& name) : KFbxObject(ClassId, name) {}
 
-    // Span of the stack, starting at 0.
-    KTimeSpan localSpan;
-    // Keys of the animated nodes; times in ticksPerSecond units from the start.
-    std::map<const KFbxNode*, const aiNodeAnim*> channels;
-    double ticksPerSecond = 1.0;
+    // The curve node that drives a property: the last layer's that has one.
+    const KFbxAnimCurveNode* curveNode(const KFbxNode* node, KFbxNodeChannel channel) const;
+
+    std::vector<KFbxAnimLayer*> layers;  // in connection order
 };
 
 struct KFbxTakeInfo {
@@ -452,21 +549,22 @@ class KFbxAnimEvaluator {
 public:
     enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
 
-    // Each scene has its own evaluator; the transforms come from the nodes.
     explicit KFbxAnimEvaluator(KFbxScene*) {}
 
     void SetContext(KFbxAnimStack* stack) { context_ = stack; }
     KFbxAnimStack* GetContext() const { return context_; }
 
-    // The node's global transform: its local transforms at that time up the
-    // chain to the root. Only the source pivot set exists; applyTarget and
-    // forceEvaluation change nothing.
+    // The node's global transform at that time: its local transform under
+    // its parent's global one, as its inherit type says. Only the source
+    // pivot set exists; applyTarget and forceEvaluation change nothing.
     KFbxXMatrix GetNodeGlobalTransform(KFbxNode* node, KTime time,
                                        EPivotSet pivotSet = eSourcePivot,
                                        bool applyTarget = false,
                                        bool forceEvaluation = false) const;
     // The node's local transform at that time.
     KFbxXMatrix GetNodeLocalTransform(KFbxNode* node, KTime time) const;
+    // The node's transform properties at that time, animation applied.
+    KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
 private:
     KFbxAnimStack* context_ = nullptr;
@@ -512,8 +610,6 @@ public:
     std::vector<KFbxTakeInfo> takeInfos;
     KString activeAnimStackName;
     KFbxGlobalSettings globalSettings;
-    // The imported data the stacks' keys live in.
-    std::shared_ptr<const aiScene> source;
 
 private:
     KFbxNode* root_ = nullptr;

@@ -150,8 +150,11 @@ row "BMP image renamed to endcube.fbx" "exit 1" "cp Textures/SunLight.bmp endcub
 row "shader source renamed to level1.fbx" "exit 1" "cp Shader/text.frag level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 row "level2.fbx that fails a check inside Assimp" "exit 1" \
-    "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
+    "sed -i '0,/P: \"RotationActive\"/s//P: \"Stamp\", \"KTime\", \"Time\", \"\",5\\n&/' level2.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: Assimp check failed: "
+row "level2.fbx with a damaged animation key" "exit 1" \
+    "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: An array of the file holds something other than numbers"
 row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 

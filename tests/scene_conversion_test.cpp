@@ -212,7 +212,9 @@ TEST_F(SceneConversion, MissingTextureIsReportedPerMaterialAndLeavesMeshesUntext
     SceneModel* model = convertFile(path);
     const std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(out, "Could not load: no_such_texture.png\nCould not load: no_such_texture.png\n");
+    // The name as the import resolved it: from the scene file's folder.
+    const std::string line = "Could not load: " + scratchDir() + "/no_such_texture.png\n";
+    EXPECT_EQ(out, line + line);
     EXPECT_TRUE(model->textures.empty());
     for (const Mesh* mesh : model->meshes()) {
         EXPECT_FALSE(mesh->textured);

@@ -221,7 +221,8 @@ TEST(KitScene, GraphKeepsTheFilesNodesMeshesAndMaterials)
     EXPECT_EQ(matt->FindProperty("ShadingModel").GetString(), KString("Lambert"));
     KFbxObject* texture = shiny->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0);
     ASSERT_NE(KFbxCast<KFbxTexture>(texture), nullptr);
-    EXPECT_STREQ(KFbxCast<KFbxTexture>(texture)->GetFileName(), "tex.png");
+    // No such file where the scene says: the name is taken from the scene file's folder.
+    EXPECT_EQ(std::string(KFbxCast<KFbxTexture>(texture)->GetFileName()), scratchDir() + "/tex.png");
     EXPECT_EQ(matt->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0), texture);
     EXPECT_EQ(KFbxCast<KFbxMesh>(texture), nullptr);
 
@@ -344,15 +345,15 @@ TEST_F(KitEvaluator, StacksTakeInfosAndActiveName)
     EXPECT_EQ(s->FindSrcObject(KFbxAnimStack::ClassId, "Later", 0), s->GetSrcObject(KFbxAnimStack::ClassId, 1));
     EXPECT_EQ(s->FindSrcObject(KFbxAnimStack::ClassId, "Move", 1), nullptr);
 
-    // Spans are measured from each stack's own start.
+    // Spans are the takes' own "LocalTime", on the curves' clock.
     const KFbxTakeInfo* move = s->GetTakeInfo("Move");
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->mLocalTimeSpan.GetStart(), KTime(0));
-    EXPECT_EQ(move->mLocalTimeSpan.GetStop(), seconds(2.0));
+    EXPECT_EQ(move->mLocalTimeSpan.GetStop(), KTime(2 * 46186158000LL));
     const KFbxTakeInfo* later = s->GetTakeInfo("Later");
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->mLocalTimeSpan.GetStart(), KTime(0));
-    EXPECT_EQ(later->mLocalTimeSpan.GetStop(), seconds(3.0));
+    EXPECT_EQ(later->mLocalTimeSpan.GetStart(), KTime(46186158000LL));
+    EXPECT_EQ(later->mLocalTimeSpan.GetStop(), KTime(4 * 46186158000LL));
     EXPECT_EQ(s->GetTakeInfo("Missing"), nullptr);
 }
 
@@ -383,9 +384,9 @@ TEST_F(KitEvaluator, GlobalTransformFollowsTheChainAtTheGivenTime)
     EXPECT_NEAR(end.Get(0, 0), 0.0, 1e-5);
     EXPECT_NEAR(end.Get(0, 1), 1.0, 1e-5);
 
-    // Another stack as the context moves the node by its own keys.
+    // Another stack as the context moves the node by its own keys (1 s to 4 s).
     evaluator->SetContext(KFbxCast<KFbxAnimStack>(s->FindSrcObject(KFbxAnimStack::ClassId, "Later", 0)));
-    expectNear(translationOf(evaluator->GetNodeGlobalTransform(parentNode, seconds(1.5))), {0, 3, 0});
+    expectNear(translationOf(evaluator->GetNodeGlobalTransform(parentNode, seconds(2.5))), {0, 3, 0});
 }
 
 TEST_F(KitEvaluator, WithoutContextNodesKeepTheirOwnTransforms)
