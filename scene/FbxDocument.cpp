@@ -46,7 +46,10 @@ public:
         error = "The file's records are nested deeper than " + std::to_string(options_.maxDepth);
         return false;
     }
-    bool wants(const std::string& name) const { return options_.decodeArrays.count(name) > 0; }
+    bool wants(const std::string& name) const
+    {
+        return options_.decodeAllArrays || options_.decodeArrays.count(name) > 0;
+    }
 
 private:
     const ReadOptions& options_;
@@ -142,8 +145,9 @@ private:
                                      !record.values[0].text.empty() && record.values[0].text[0] == '*';
                 if (isArray) {
                     if (!arrayBlock(record, error)) return false;
-                } else if (!records(record.children, depth + 1, false, error)) {
-                    return false;
+                } else {
+                    record.scoped = true;
+                    if (!records(record.children, depth + 1, false, error)) return false;
                 }
             }
             out.push_back(std::move(record));
@@ -300,8 +304,9 @@ public:
             if (pos == size_) return true;  // no closing empty record: accepted
             bool isNull = false;
             Record record;
+            const std::size_t start = pos;
             if (!readRecord(pos, 0, record, isNull, error)) {
-                error += " (record at byte " + std::to_string(pos) + ")";
+                error += " (in the record at byte " + std::to_string(start) + ")";
                 return false;
             }
             if (isNull) return true;  // the footer follows
@@ -381,6 +386,7 @@ private:
             return false;
         }
         const std::size_t end = static_cast<std::size_t>(endOffset);
+        record.scoped = end > propertyEnd;
         pos = propertyEnd;
         while (pos < end) {
             bool childIsNull = false;

@@ -51,6 +51,7 @@ struct Record {
     std::string name;
     std::vector<Value> values;
     std::vector<Record> children;
+    bool scoped = false;  // has a nested list, even an empty one
 
     // The first child of that name, or null.
     const Record* child(const std::string& childName) const;
@@ -67,6 +68,7 @@ struct Document {
 struct ReadOptions {
     // Records whose array values are decoded; others are only counted.
     std::set<std::string> decodeArrays;
+    bool decodeAllArrays = false;
     std::size_t maxDepth = 64;
     std::size_t maxRecords = 2000000;
     std::size_t maxValues = 8000000;

@@ -141,11 +141,8 @@ bool ObjectGraph::build(const Document& document, std::string& error)
     }
 
     if (const Record* documents = document.find("Documents")) {
-        if (const Record* first = documents->child("Document")) {
-            documentProperties_ = readProperties(*first);
-            const Record* root = first->child("RootNode");
-            if (root && !root->values.empty()) idOf(root->values[0], rootId_);
-        }
+        // The root node is object 0, whatever "RootNode" says, as for Assimp.
+        if (const Record* first = documents->child("Document")) documentProperties_ = readProperties(*first);
     }
 
     if (const Record* connections = document.find("Connections")) {

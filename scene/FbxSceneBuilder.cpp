@@ -429,7 +429,7 @@ private:
             }
         }
         if (video && stored.empty() && relative.empty()) {
-            stored = video->childText("FileName");
+            stored = videoFileName(*video);
             relative = video->childText("RelativeFilename");
         }
         stored = localPath(stored);
@@ -447,14 +447,21 @@ private:
     {
         std::vector<unsigned char> bytes = contentOf(video);
         if (!bytes.empty()) return bytes;
-        const std::string file = video.childText("FileName");
+        const std::string file = videoFileName(video);
         if (file.empty()) return bytes;
         for (const Object& other : graph_.objects()) {
-            if (other.type != "Video" || other.id == video.id || other.childText("FileName") != file) continue;
+            if (other.type != "Video" || other.id == video.id || videoFileName(other) != file) continue;
             bytes = contentOf(other);
             if (!bytes.empty()) break;
         }
         return bytes;
+    }
+
+    // Exporters spell it "FileName" or "Filename".
+    static std::string videoFileName(const Object& video)
+    {
+        const std::string name = video.childText("FileName");
+        return name.empty() ? video.childText("Filename") : name;
     }
 
     static std::vector<unsigned char> contentOf(const Object& video)

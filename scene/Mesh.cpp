@@ -49,3 +49,25 @@ TextureImage* loadImageFile(const std::string& path, KFbxTexture* source)
     image->source = source;
     return image;
 }
+
+TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source)
+{
+    ilEnable(IL_ORIGIN_SET);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    if (!ilLoadL(IL_TYPE_UNKNOWN, data, static_cast<ILuint>(size))) {
+        std::cout << "Could not load: " << name << std::endl;
+        return nullptr;
+    }
+    const int width = ilGetInteger(IL_IMAGE_WIDTH);
+    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    auto* pixels = new unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
+    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
+    auto* out = new TextureImage();
+    out->width = width;
+    out->height = height;
+    out->pixels = pixels;
+    out->source = source;
+    return out;
+}

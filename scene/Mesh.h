@@ -58,6 +58,8 @@ struct TextureImage {
 // recording source. Prints "Could not load: " with the path and returns null
 // when DevIL cannot read the file.
 TextureImage* loadImageFile(const std::string& path, KFbxTexture* source);
+// The same for an image held in memory; name stands for it in the message.
+TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source);
 
 // The colour the next Mesh receives; (1, 0, 0) at program start.
 extern float g_pickColor[3];

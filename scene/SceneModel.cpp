@@ -91,7 +91,13 @@ void SceneModel::loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& i
     for (const TextureImage* image : images)
         if (image->source == texture) return;
 
-    if (TextureImage* image = loadImageFile(texture->GetFileName(), texture)) images.push_back(image);
+    // A texture the scene file carries loads from its bytes; the file name
+    // still names it in the console.
+    const std::vector<unsigned char>& embedded = texture->GetEmbeddedContent();
+    TextureImage* image = embedded.empty()
+                              ? loadImageFile(texture->GetFileName(), texture)
+                              : loadImageData(embedded.data(), embedded.size(), texture->GetFileName(), texture);
+    if (image) images.push_back(image);
 }
 
 void SceneModel::selectAnimStack(int index)

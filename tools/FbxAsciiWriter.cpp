@@ -108,6 +108,23 @@ std::string num(double v)
 
 std::string vec(const glm::dvec3& v) { return num(v.x) + "," + num(v.y) + "," + num(v.z); }
 
+std::string base64(const std::vector<unsigned char>& bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned b0 = bytes[i];
+        const unsigned b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        const unsigned b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const unsigned v = (b0 << 16) | (b1 << 8) | b2;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+    }
+    return out;
+}
+
 // Names go inside double quotes; the format has no escape for them.
 bool nameOk(const std::string& s)
 {
@@ -177,7 +194,8 @@ bool validateScene(const Scene& scene, std::string* error)
             if (slot < 0) return fail(error, where + ": negative polygon material slot");
     }
     for (size_t i = 0; i < scene.materials.size(); ++i)
-        if (!nameOk(scene.materials[i].name) || !nameOk(scene.materials[i].diffuseTexture))
+        if (!nameOk(scene.materials[i].name) || !nameOk(scene.materials[i].diffuseTexture) ||
+            !nameOk(scene.materials[i].textureRelativeName))
             return fail(error, "material " + std::to_string(i) + ": name holds a quote or line break");
     for (const AnimStack& s : scene.stacks) {
         if (!nameOk(s.name) || s.name.empty())
@@ -186,7 +204,7 @@ bool validateScene(const Scene& scene, std::string* error)
         for (const NodeTrack& t : s.tracks) {
             if (t.node < 0 || t.node >= nodeCount)
                 return fail(error, "animation stack " + s.name + ": track of a bad node index");
-            for (const auto* keys : {&t.translation, &t.rotation})
+            for (const auto* keys : {&t.translation, &t.rotation, &t.scaling})
                 for (size_t k = 1; k < keys->size(); ++k)
                     if ((*keys)[k].time < (*keys)[k - 1].time)
                         return fail(error, "animation stack " + s.name + ": keys not sorted by time");
@@ -227,8 +245,8 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
             activeStack = &s;
             break;
         }
-    const double spanStart = activeStack ? activeStack->start : 0.0;
-    const double spanStop = activeStack ? activeStack->stop : 0.0;
+    const double spanStart = scene.hasTimeSpan ? scene.timeSpanStart : activeStack ? activeStack->start : 0.0;
+    const double spanStop = scene.hasTimeSpan ? scene.timeSpanStop : activeStack ? activeStack->stop : 0.0;
 
     std::ostringstream out;
     std::ostringstream conns;  // Connections, gathered while objects are written
@@ -293,17 +311,26 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
         for (const auto& t : s.tracks) {
             if (!t.translation.empty()) ++curveNodeCount, curveCount += 3;
             if (!t.rotation.empty()) ++curveNodeCount, curveCount += 3;
+            if (!t.scaling.empty()) ++curveNodeCount, curveCount += 3;
         }
     struct Def {
         const char* type;
         size_t count;
     };
+    size_t videoCount = 0;
+    for (const std::string& file : textureFiles)
+        for (const Material& m : scene.materials)
+            if (m.diffuseTexture == file && !m.embeddedTexture.empty()) {
+                ++videoCount;
+                break;
+            }
     const Def defs[] = {
         {"GlobalSettings", 1},
         {"Model", scene.nodes.size()},
         {"Geometry", scene.meshes.size()},
         {"Material", scene.materials.size()},
         {"Texture", textureFiles.size()},
+        {"Video", videoCount},
         {"AnimationStack", scene.stacks.size()},
         {"AnimationLayer", layerCount},
         {"AnimationCurveNode", curveNodeCount},
@@ -312,8 +339,16 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
     size_t total = 0;
     for (const Def& d : defs) total += d.count;
     out << "Definitions:  {\n\tVersion: 100\n\tCount: " << total << "\n";
-    for (const Def& d : defs)
-        if (d.count) out << "\tObjectType: \"" << d.type << "\" {\n\t\tCount: " << d.count << "\n\t}\n";
+    for (const Def& d : defs) {
+        if (!d.count) continue;
+        out << "\tObjectType: \"" << d.type << "\" {\n\t\tCount: " << d.count << "\n";
+        if (std::string(d.type) == "Model" && !scene.modelTemplate.empty()) {
+            out << "\t\tPropertyTemplate: \"FbxNode\" {\n\t\t\tProperties70:  {\n";
+            for (const std::string& p : scene.modelTemplate) out << "\t\t\t\tP: " << p << "\n";
+            out << "\t\t\t}\n\t\t}\n";
+        }
+        out << "\t}\n";
+    }
     out << "}\n\n";
 
     out << "Objects:  {\n";
@@ -402,15 +437,29 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
         out << "\tModel: " << id << ", \"Model::" << n.name << "\", \""
             << (n.mesh >= 0 ? "Mesh" : "Null") << "\" {\n"
             << "\t\tVersion: 232\n"
-               "\t\tProperties70:  {\n"
-               "\t\t\tP: \"RotationActive\", \"bool\", \"\", \"\",1\n"
-               "\t\t\tP: \"InheritType\", \"enum\", \"\", \"\",1\n"
-               "\t\t\tP: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0,0,0\n";
-        if (n.mesh >= 0) out << "\t\t\tP: \"DefaultAttributeIndex\", \"int\", \"Integer\", \"\",0\n";
-        out << "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," << vec(n.translation) << "\n"
-            << "\t\t\tP: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\"," << vec(n.rotation) << "\n"
-            << "\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\"," << vec(n.scaling) << "\n"
-            << "\t\t}\n"
+               "\t\tProperties70:  {\n";
+        if (!n.onlyTranslation) {
+            out << "\t\t\tP: \"RotationActive\", \"bool\", \"\", \"\"," << (n.rotationActive ? 1 : 0) << "\n"
+                << "\t\t\tP: \"InheritType\", \"enum\", \"\", \"\"," << n.inheritType << "\n"
+                << "\t\t\tP: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0,0,0\n";
+            if (n.mesh >= 0) out << "\t\t\tP: \"DefaultAttributeIndex\", \"int\", \"Integer\", \"\",0\n";
+        }
+        if (n.rotationOrder != 0) out << "\t\t\tP: \"RotationOrder\", \"enum\", \"\", \"\"," << n.rotationOrder << "\n";
+        const std::pair<const char*, const glm::dvec3*> chain[] = {
+            {"RotationOffset", &n.rotationOffset}, {"RotationPivot", &n.rotationPivot},
+            {"ScalingOffset", &n.scalingOffset},   {"ScalingPivot", &n.scalingPivot},
+            {"PreRotation", &n.preRotation},       {"PostRotation", &n.postRotation},
+            {"GeometricTranslation", &n.geometricTranslation}, {"GeometricRotation", &n.geometricRotation}};
+        for (const auto& [name, value] : chain)
+            if (*value != glm::dvec3(0.0))
+                out << "\t\t\tP: \"" << name << "\", \"Vector3D\", \"Vector\", \"\"," << vec(*value) << "\n";
+        if (n.geometricScaling != glm::dvec3(1.0))
+            out << "\t\t\tP: \"GeometricScaling\", \"Vector3D\", \"Vector\", \"\"," << vec(n.geometricScaling) << "\n";
+        out << "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," << vec(n.translation) << "\n";
+        if (!n.onlyTranslation)
+            out << "\t\t\tP: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\"," << vec(n.rotation) << "\n"
+                << "\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\"," << vec(n.scaling) << "\n";
+        out << "\t\t}\n"
                "\t\tShading: T\n"
                "\t\tCulling: \"CullingOff\"\n"
                "\t}\n";
@@ -432,14 +481,14 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
                "\t\tProperties70:  {\n"
             << "\t\t\tP: \"ShadingModel\", \"KString\", \"\", \"\", \"" << (phong ? "Phong" : "Lambert") << "\"\n"
             << "\t\t\tP: \"AmbientColor\", \"Color\", \"\", \"A\"," << vec(m.ambient) << "\n"
-            << "\t\t\tP: \"AmbientFactor\", \"Number\", \"\", \"A\",1\n"
+            << "\t\t\tP: \"AmbientFactor\", \"Number\", \"\", \"A\"," << num(m.ambientFactor) << "\n"
             << "\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\"," << vec(m.diffuse) << "\n"
-            << "\t\t\tP: \"DiffuseFactor\", \"Number\", \"\", \"A\",1\n"
+            << "\t\t\tP: \"DiffuseFactor\", \"Number\", \"\", \"A\"," << num(m.diffuseFactor) << "\n"
             << "\t\t\tP: \"EmissiveColor\", \"Color\", \"\", \"A\",0,0,0\n"
             << "\t\t\tP: \"EmissiveFactor\", \"Number\", \"\", \"A\",0\n";
         if (phong)
             out << "\t\t\tP: \"SpecularColor\", \"Color\", \"\", \"A\"," << vec(m.specular) << "\n"
-                << "\t\t\tP: \"SpecularFactor\", \"Number\", \"\", \"A\",1\n"
+                << "\t\t\tP: \"SpecularFactor\", \"Number\", \"\", \"A\"," << num(m.specularFactor) << "\n"
                 << "\t\t\tP: \"ShininessExponent\", \"Number\", \"\", \"A\"," << num(m.shininess) << "\n"
                 << "\t\t\tP: \"Shininess\", \"Number\", \"\", \"A\"," << num(m.shininess) << "\n";
         out << "\t\t}\n\t}\n";
@@ -447,10 +496,32 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
             conns << "\tC: \"OP\"," << textureBase + materialTexture[i] << "," << id << ", \"DiffuseColor\"\n";
     }
 
-    // Textures
+    // Textures, with a video object for those whose bytes the file carries.
+    const long long videoBase = 450000000LL;
     for (size_t i = 0; i < textureFiles.size(); ++i) {
         const std::string& file = textureFiles[i];
+        const Material* owner = nullptr;
+        for (const Material& m : scene.materials)
+            if (m.diffuseTexture == file) {
+                owner = &m;
+                break;
+            }
+        const std::string relative = owner->textureRelativeName.empty() ? file : owner->textureRelativeName;
         std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+        if (!owner->embeddedTexture.empty()) {
+            const long long videoId = videoBase + static_cast<long long>(i);
+            out << "\tVideo: " << videoId << ", \"Video::" << base << "\", \"Clip\" {\n"
+                << "\t\tType: \"Clip\"\n"
+                << "\t\tProperties70:  {\n"
+                << "\t\t\tP: \"Path\", \"KString\", \"XRefUrl\", \"\", \"" << file << "\"\n"
+                << "\t\t}\n"
+                << "\t\tUseMipMap: 0\n"
+                << "\t\tFilename: \"" << file << "\"\n"
+                << "\t\tRelativeFilename: \"" << relative << "\"\n"
+                << "\t\tContent: , \"" << base64(owner->embeddedTexture) << "\"\n"
+                << "\t}\n";
+            conns << "\tC: \"OO\"," << videoId << "," << textureBase + static_cast<long long>(i) << "\n";
+        }
         out << "\tTexture: " << textureBase + static_cast<long long>(i) << ", \"Texture::" << base << "\", \"\" {\n"
             << "\t\tType: \"TextureVideoClip\"\n"
                "\t\tVersion: 202\n"
@@ -459,7 +530,7 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
                "\t\t\tP: \"UseMaterial\", \"bool\", \"\", \"\",1\n"
                "\t\t}\n"
             << "\t\tFileName: \"" << file << "\"\n"
-            << "\t\tRelativeFilename: \"" << file << "\"\n"
+            << "\t\tRelativeFilename: \"" << relative << "\"\n"
             << "\t\tModelUVTranslation: 0,0\n"
                "\t\tModelUVScaling: 1,1\n"
                "\t\tTexture_Alpha_Source: \"None\"\n"
@@ -485,7 +556,7 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
         for (const NodeTrack& t : s.tracks) {
             const long long modelId = modelBase + t.node;
             const std::pair<const std::vector<VectorKey>*, const char*> channels[] = {
-                {&t.translation, "T"}, {&t.rotation, "R"}};
+                {&t.translation, "T"}, {&t.rotation, "R"}, {&t.scaling, "S"}};
             for (const auto& [keys, tag] : channels) {
                 if (keys->empty()) continue;
                 const long long nodeId = nextAnimId++;
@@ -498,7 +569,8 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
                     << "\t\t}\n\t}\n";
                 conns << "\tC: \"OO\"," << nodeId << "," << layerId << "\n";
                 conns << "\tC: \"OP\"," << nodeId << "," << modelId << ", \""
-                      << (tag[0] == 'T' ? "Lcl Translation" : "Lcl Rotation") << "\"\n";
+                      << (tag[0] == 'T' ? "Lcl Translation" : tag[0] == 'R' ? "Lcl Rotation" : "Lcl Scaling")
+                      << "\"\n";
                 const char* axes[3] = {"d|X", "d|Y", "d|Z"};
                 for (int a = 0; a < 3; ++a) {
                     const long long curveId = nextAnimId++;
@@ -512,9 +584,10 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
                         << "\t\tKeyVer: 4009\n";
                     writeArray(out, "\t\t", "KeyTime", times);
                     writeArray(out, "\t\t", "KeyValueFloat", values);
-                    // All keys linear.
-                    out << "\t\tKeyAttrFlags: *1 {\n\t\t\ta: 4\n\t\t}\n"
-                           "\t\tKeyAttrDataFloat: *4 {\n\t\t\ta: 0,0,218434821,0\n\t\t}\n"
+                    // One key attribute for every key.
+                    out << "\t\tKeyAttrFlags: *1 {\n\t\t\ta: " << t.keyFlags << "\n\t\t}\n"
+                        << "\t\tKeyAttrDataFloat: *4 {\n\t\t\ta: " << num(t.keyData[0]) << "," << num(t.keyData[1])
+                        << "," << num(t.keyData[2]) << "," << num(t.keyData[3]) << "\n\t\t}\n"
                         << "\t\tKeyAttrRefCount: *1 {\n\t\t\ta: " << keys->size() << "\n\t\t}\n"
                         << "\t}\n";
                     conns << "\tC: \"OP\"," << curveId << "," << nodeId << ", \"" << axes[a] << "\"\n";
@@ -528,6 +601,7 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
 
     out << "Takes:  {\n\tCurrent: \"" << active << "\"\n";
     for (const AnimStack& s : scene.stacks) {
+        if (!s.hasTake) continue;
         std::string file = s.name;
         std::replace(file.begin(), file.end(), ' ', '_');
         const long long start = secondsToTicks(s.start), stop = secondsToTicks(s.stop);

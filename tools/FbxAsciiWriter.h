@@ -62,6 +62,14 @@ struct Material {
     // Diffuse texture file name as stored in the file (FileName and
     // RelativeFilename); empty = untextured.
     std::string diffuseTexture;
+    // The texture's RelativeFilename when it differs from its FileName.
+    std::string textureRelativeName;
+    // Image bytes the file carries for the texture (an embedded medium).
+    std::vector<unsigned char> embeddedTexture;
+    // Factors written beside the colours (the colours are written as they are).
+    double ambientFactor = 1.0;
+    double diffuseFactor = 1.0;
+    double specularFactor = 1.0;
 
     static Material lambert(const std::string& name, glm::dvec3 ambient, glm::dvec3 diffuse,
                             const std::string& texture = std::string());
@@ -80,6 +88,24 @@ struct Node {
     glm::dvec3 scaling{1.0};
     int mesh = -1;               // index into Scene::meshes; -1 = empty node (Null)
     std::vector<int> materials;  // indices into Scene::materials, slot order
+
+    // The rest of the transform chain; each is written only when it differs
+    // from the format's default, so plain nodes are written as before.
+    glm::dvec3 rotationOffset{0.0};
+    glm::dvec3 rotationPivot{0.0};
+    glm::dvec3 scalingOffset{0.0};
+    glm::dvec3 scalingPivot{0.0};
+    glm::dvec3 preRotation{0.0};   // degrees
+    glm::dvec3 postRotation{0.0};  // degrees
+    glm::dvec3 geometricTranslation{0.0};
+    glm::dvec3 geometricRotation{0.0};
+    glm::dvec3 geometricScaling{1.0};
+    int rotationOrder = 0;         // 0 XYZ, 1 XZY, 2 YZX, 3 YXZ, 4 ZXY, 5 ZYX
+    bool rotationActive = true;
+    int inheritType = 1;           // 0 RrSs, 1 RSrs, 2 Rrs
+    // Write only the translation (and the chain values above), leaving the
+    // rest to the Model property template, as exporters do.
+    bool onlyTranslation = false;
 };
 
 struct VectorKey {
@@ -93,6 +119,11 @@ struct NodeTrack {
     int node = -1;
     std::vector<VectorKey> translation;
     std::vector<VectorKey> rotation;  // degrees
+    std::vector<VectorKey> scaling;
+    // Key flags of every key (linear unless set), and the four attribute
+    // values written with them (slopes, packed weights, packed velocities).
+    int keyFlags = 4;
+    double keyData[4] = {0.0, 0.0, 218434821.0, 0.0};
 };
 
 struct AnimStack {
@@ -100,6 +131,8 @@ struct AnimStack {
     double start = 0.0;  // seconds
     double stop = 0.0;   // seconds
     std::vector<NodeTrack> tracks;
+    // Whether "Takes" holds a take of this name (with start..stop as its LocalTime).
+    bool hasTake = true;
 
     // The track of a node, created on first use. The reference lasts until the
     // next track is created.
@@ -113,6 +146,14 @@ struct Scene {
     std::vector<AnimStack> stacks;
     // Document's "ActiveAnimStackName"; empty = the first stack's name (or none).
     std::string activeStack;
+    // The global settings' "TimeSpanStart"/"TimeSpanStop" in seconds; by
+    // default the active stack's span.
+    bool hasTimeSpan = false;
+    double timeSpanStart = 0.0;
+    double timeSpanStop = 0.0;
+    // "P:" lines (without the "P: ") of a property template for models,
+    // written into "Definitions" when not empty.
+    std::vector<std::string> modelTemplate;
 
     int addMesh(Mesh mesh);
     int addMaterial(Material material);
