@@ -1,12 +1,16 @@
 // Writes small fixture scenes for the fuzz corpus: the shapes of data the
 // import handles (nested nodes, textured and plain materials, Phong and
-// Lambert, several stacks, an empty scene).
+// Lambert, several stacks, an empty scene), and every scene of the import
+// tests as modelling tools write them, in the ASCII and both binary forms.
+#include "tests/ExporterFixtures.h"
 #include "tools/FbxAsciiWriter.h"
+#include "tools/FbxBinaryWriter.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -84,5 +88,51 @@ int main(int argc, char** argv)
         scene.addNode("Pentagon", -1, index, material);
         write(scene, "pentagon.fbx");
     }
+    // The import tests' scenes, each also in our binary forms (7.4 raw and
+    // 7.5 with packed arrays), which exercise the binary reader.
+    auto writeForms = [&](const fbxw::Scene& scene, const std::string& name) {
+        std::string error;
+        const std::string ascii = folder + "/" + name + ".fbx";
+        if (!fbxw::writeFbxAscii(scene, ascii, &error)) {
+            std::cerr << name << ": " << error << std::endl;
+            ++failures;
+            return;
+        }
+        fbxw::BinaryOptions raw;
+        fbxw::BinaryOptions packed;
+        packed.version = 7500;
+        packed.compressArrays = true;
+        if (!fbxw::convertToBinary(ascii, folder + "/binary74_" + name + ".fbx", raw, &error) ||
+            !fbxw::convertToBinary(ascii, folder + "/binary75_" + name + ".fbx", packed, &error)) {
+            std::cerr << name << ": " << error << std::endl;
+            ++failures;
+        }
+    };
+    // A 1 x 1 BMP, one red pixel.
+    const std::vector<unsigned char> tinyBmp = {
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,        // file header
+        40,  0,   0,  0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0,  // size, width, height, planes, bits
+        0,   0,   0,  0, 4, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0,  // compression, image size, resolution
+        0,   0,   0,  0, 0, 0, 0, 0,                            // colours
+        0,   0,   255, 0};                                      // the pixel, padded
+    writeForms(fixtures::pivots(), "pivots");
+    writeForms(fixtures::rotations(), "rotations");
+    writeForms(fixtures::inheritTypes(), "inherit_types");
+    writeForms(fixtures::templated(), "templated");
+    writeForms(fixtures::animatedPivots(), "animated_pivots");
+    writeForms(fixtures::geometric(), "geometric");
+    writeForms(fixtures::secondActive(), "second_active");
+    writeForms(fixtures::activeName("Twin", true, true), "two_of_a_name");
+    writeForms(fixtures::activeName("Twin", false, false), "no_take_info");
+    writeForms(fixtures::textures({{"Absolute", "/tmp/absent/tex.png", "nowhere/tex.png", {}},
+                                   {"Windows", "C:\\Art\\tex.png", "sub\\tex.png", {}},
+                                   {"Embedded", "C:\\Art\\packed.bmp", "packed.bmp", tinyBmp}}),
+               "textures");
+    writeForms(fixtures::materials(), "materials");
+    writeForms(fixtures::nullOnly(), "null_only");
+    // Node graphs that are no tree, and one just deep enough.
+    std::ofstream(folder + "/own_child.fbx") << fixtures::nodeChain(2, "\tC: \"OO\",2,2\n");
+    std::ofstream(folder + "/two_parents.fbx") << fixtures::nodeChain(3, "\tC: \"OO\",3,1\n");
+    std::ofstream(folder + "/deep_chain.fbx") << fixtures::nodeChain(1001);
     return failures == 0 ? 0 : 1;
 }

@@ -158,6 +158,42 @@ row "level2.fbx with a damaged animation key" "exit 1" \
 row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
+# Node graphs that are no tree, or too deep, are refused before Assimp walks them.
+row "level1.fbx with a node that is its own child" "exit 1" \
+    "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000004' level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" is its own child$'
+row "level1.fbx with two nodes each the parent of the other" "exit 1" \
+    "sed -i -e 's/C: \"OO\",100000000,0\$/C: \"OO\",100000000,100000001/' -e 's/C: \"OO\",100000001,0\$/C: \"OO\",100000001,100000000/' level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle through the node "(Floor|Plinth)"$'
+row "level1.fbx nested 60,000 deep" "exit 1" \
+    "awk 'BEGIN { print \"; FBX 7.4.0 project file\"; print \"Objects:  {\";
+                  for (i = 1; i <= 60000; i++) printf \"\\tModel: %d, \\\"Model::N%d\\\", \\\"Null\\\" {\\n\\t}\\n\", i, i;
+                  print \"}\"; print \"Connections:  {\";
+                  for (i = 1; i <= 60000; i++) printf \"\\tC: \\\"OO\\\",%d,%d\\n\", i, i - 1;
+                  print \"}\" }' >level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The node tree is nested deeper than 1000 levels$"
+
+# A mesh the import cannot read fails it, naming the node: the ids of the
+# meshes after it must not shift.
+damage_array() {  # <geometry name> <array> <first value> <file>
+    awk -v g="Geometry::$1\"" -v a="$2: " -v v="$3" '
+        index($0, g) { in_geometry = 1 }
+        in_geometry && index($0, a) { in_array = 1 }
+        in_array && /a: / { sub(/a: [-0-9]+/, "a: " v); in_array = 0; in_geometry = 0 }
+        { print }' "$4" >"$4.damaged" && mv "$4.damaged" "$4"
+}
+row "level1.fbx with a polygon index of 999999 in a block" "exit 1" \
+    "damage_array Block5Mesh PolygonVertexIndex 999999 level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Block5" cannot be read$'
+row "level1.fbx with a UV index of -7 in a ledge" "exit 1" \
+    "damage_array Ledge1Mesh UVIndex -7 level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Ledge1" cannot be read$'
+
+# A scene without meshes is a scene: the game starts.
+row "level2.fbx holding only a null node" "runs" \
+    "printf '; FBX 7.4.0 project file\\nFBXHeaderExtension:  {\\n\\tFBXVersion: 7400\\n}\\nObjects:  {\\n\\tModel: 1, \"Model::Empty\", \"Null\" {\\n\\t}\\n}\\nConnections:  {\\n\\tC: \"OO\",1,0\\n}\\n' >level2.fbx" \
+    "^bound FBO!" "!Unable to import"
+
 # --- Scene textures: reported, the meshes drawn untextured ---------------------------
 row "missing scene texture" "runs" "rm Textures/marble.png" \
     "^bound FBO!" "Could not load: Textures/marble\.png$" "!Unable to import"

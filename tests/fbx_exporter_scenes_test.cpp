@@ -7,6 +7,7 @@
 // the format's rules (comments give the working).
 #include "scene/FbxKit.h"
 #include "scene/SceneModel.h"
+#include "tests/ExporterFixtures.h"
 #include "tests/GlTestContext.h"
 #include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
@@ -135,14 +136,6 @@ protected:
         return kept.back();
     }
 
-    int grey(fbxw::Scene& scene)
-    {
-        return scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
-    }
-    int node(fbxw::Scene& scene, const std::string& name, int parent = -1)
-    {
-        return scene.addNode(name, parent, scene.addMesh(fbxw::makeTriangle(name + "Geo")), grey(scene));
-    }
 };
 
 TEST_P(ExporterScenes, PivotsAndOffsetsPlaceTheNode)
@@ -151,16 +144,7 @@ TEST_P(ExporterScenes, PivotsAndOffsetsPlaceTheNode)
     // Sp^-1 (0,-1,0); S (0,-2,0); Sp (0,-1,0); Soff (0,-1,2); Rp^-1 (-1,-1,2);
     // R = 90 about z, (x,y) -> (-y,x): (1,-1,2); Rp (2,-1,2); Roff (2,4,2); T (12,4,2).
     // Axes: R S, so x -> (0,2,0) and y -> (-2,0,0).
-    fbxw::Scene scene;
-    const int n = node(scene, "Pivoted");
-    fbxw::Node& p = scene.nodes[n];
-    p.translation = {10, 0, 0};
-    p.rotationOffset = {0, 5, 0};
-    p.rotationPivot = {1, 0, 0};
-    p.rotation = {0, 0, 90};
-    p.scalingOffset = {0, 0, 2};
-    p.scalingPivot = {0, 1, 0};
-    p.scaling = {2, 2, 2};
+    const fbxw::Scene scene = fixtures::pivots();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "pivots", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -173,29 +157,7 @@ TEST_P(ExporterScenes, PreAndPostRotationAndRotationOrder)
     // turns x to -y. Euler (90, 90, 0) in order XYZ is Ry(90) Rx(90): x -> -z,
     // y -> z -> x. In order ZYX it is Rx(90) Ry(90): x -> -z -> y, y -> z.
     // Without RotationActive, neither pre/post-rotation nor the order counts.
-    fbxw::Scene scene;
-    struct Setup {
-        const char* name;
-        glm::dvec3 pre, post, rotation;
-        int order;
-        bool active;
-    };
-    const Setup setups[] = {
-        {"Pre", {0, 0, 90}, {0, 0, 0}, {0, 0, 0}, 0, true},
-        {"PreInactive", {0, 0, 90}, {0, 0, 0}, {0, 0, 0}, 0, false},
-        {"Post", {0, 0, 0}, {0, 0, 90}, {0, 0, 0}, 0, true},
-        {"OrderXYZ", {0, 0, 0}, {0, 0, 0}, {90, 90, 0}, 0, true},
-        {"OrderZYX", {0, 0, 0}, {0, 0, 0}, {90, 90, 0}, 5, true},
-        {"OrderInactive", {0, 0, 0}, {0, 0, 0}, {90, 90, 0}, 5, false},
-    };
-    for (const Setup& setup : setups) {
-        fbxw::Node& n = scene.nodes[node(scene, setup.name)];
-        n.preRotation = setup.pre;
-        n.postRotation = setup.post;
-        n.rotation = setup.rotation;
-        n.rotationOrder = setup.order;
-        n.rotationActive = setup.active;
-    }
+    const fbxw::Scene scene = fixtures::rotations();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "rotations", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -216,16 +178,7 @@ TEST_P(ExporterScenes, InheritTypesOfAChildUnderAStretchedParent)
     // RSrs: S Rz: x -> y -> (0,1,0); y -> -x -> (-2,0,0).
     // RrSs: Rz S: x -> (2,0,0) -> (0,2,0); y -> (0,1,0) -> (-1,0,0).
     // Rrs: the parent's own scaling is not passed on: Rz: (0,1,0), (-1,0,0).
-    fbxw::Scene scene;
-    const char* names[] = {"RrSs", "RSrs", "Rrs"};
-    for (int type = 0; type < 3; ++type) {
-        const int parent = node(scene, std::string("Parent") + names[type]);
-        scene.nodes[parent].scaling = {2, 1, 1};
-        const int child = node(scene, names[type], parent);
-        scene.nodes[child].translation = {1, 0, 0};
-        scene.nodes[child].rotation = {0, 0, 90};
-        scene.nodes[child].inheritType = type;
-    }
+    const fbxw::Scene scene = fixtures::inheritTypes();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "inherit", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -242,16 +195,7 @@ TEST_P(ExporterScenes, PropertiesLeftOutComeFromTheTemplate)
     // "Sparse" writes only its translation: x -> (2,0,0) -> (0,2,0).
     // "Full" writes its own scaling 1 (and RotationActive), keeping the
     // template's pre-rotation: x -> (0,1,0).
-    fbxw::Scene scene;
-    scene.modelTemplate = {
-        "\"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",2,2,2",
-        "\"RotationActive\", \"bool\", \"\", \"\",1",
-        "\"PreRotation\", \"Vector3D\", \"Vector\", \"\",0,0,90",
-    };
-    const int sparse = node(scene, "Sparse");
-    scene.nodes[sparse].onlyTranslation = true;
-    scene.nodes[sparse].translation = {1, 0, 0};
-    node(scene, "Full");
+    const fbxw::Scene scene = fixtures::templated();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "template", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -268,17 +212,7 @@ TEST_P(ExporterScenes, AnimatedNodesWithPivotsAndOffsetsFollowTheirKeys)
     // at 2 s: T (10,0,0), R 90: (11,-1,0).
     // "Slide" has a scaling offset (0,3,0): origin T + (0,3,0).
     // "Grow" scales 1 -> 3 over 2 s: at 1 s its x axis is (2,0,0).
-    fbxw::Scene scene;
-    const int swing = node(scene, "Swing");
-    scene.nodes[swing].rotationPivot = {1, 0, 0};
-    const int slide = node(scene, "Slide");
-    scene.nodes[slide].scalingOffset = {0, 3, 0};
-    const int grow = node(scene, "Grow");
-    fbxw::AnimStack& take = scene.addAnimStack("Take", 0.0, 2.0);
-    take.track(swing).translation = {{0.0, {0, 0, 0}}, {2.0, {10, 0, 0}}};
-    take.track(swing).rotation = {{0.0, {0, 0, 0}}, {2.0, {0, 0, 90}}};
-    take.track(slide).translation = {{0.0, {0, 0, 0}}, {2.0, {10, 0, 0}}};
-    take.track(grow).scaling = {{0.0, {1, 1, 1}}, {2.0, {3, 3, 3}}};
+    const fbxw::Scene scene = fixtures::animatedPivots();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "animated_pivots", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -297,14 +231,7 @@ TEST_P(ExporterScenes, GeometricTransformIsNeitherAppliedNorInherited)
 {
     // "Base" at (1,2,3) with a geometric translation, rotation and scaling;
     // its child "Top" 100 above it. Neither matrix nor positions show them.
-    fbxw::Scene scene;
-    const int base = node(scene, "Base");
-    scene.nodes[base].translation = {1, 2, 3};
-    scene.nodes[base].geometricTranslation = {10, 0, 0};
-    scene.nodes[base].geometricRotation = {0, 0, 45};
-    scene.nodes[base].geometricScaling = {3, 3, 3};
-    const int top = node(scene, "Top", base);
-    scene.nodes[top].translation = {0, 0, 100};
+    const fbxw::Scene scene = fixtures::geometric();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "geometric", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -319,11 +246,7 @@ TEST_P(ExporterScenes, TheActiveStackIsTheOneTheDocumentNames)
 {
     // "Second" is named active: it is selected, with its take's "LocalTime"
     // (1.5 s to 4 s) as the span, and the meshes start at its pose at 1.5 s.
-    fbxw::Scene scene;
-    const int n = node(scene, "Mover");
-    scene.addAnimStack("First", 0.0, 2.0).track(n).translation = {{0.0, {0, 0, 0}}, {2.0, {2, 0, 0}}};
-    scene.addAnimStack("Second", 1.5, 4.0).track(n).translation = {{1.0, {0, 0, 0}}, {3.0, {0, 8, 0}}};
-    scene.activeStack = "Second";
+    const fbxw::Scene scene = fixtures::secondActive();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "second_active", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -362,17 +285,7 @@ TEST_P(ExporterScenes, ActiveNameWithoutAStackOrTakeOrSharedByTwo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fbxw::Scene scene;
-        const int n = node(scene, "Mover");
-        fbxw::AnimStack& first = scene.addAnimStack("Twin", 0.0, 2.0);
-        first.hasTake = c.take;
-        first.track(n).translation = {{0.0, {0, 0, 0}}, {2.0, {2, 0, 0}}};
-        fbxw::AnimStack& second = scene.addAnimStack(c.twin ? "Twin" : "Other", 0.0, 3.0);
-        second.track(n).translation = {{0.0, {0, 0, 5}}, {2.0, {0, 2, 5}}};
-        scene.activeStack = c.active;
-        scene.hasTimeSpan = true;
-        scene.timeSpanStart = 1.0;
-        scene.timeSpanStop = 4.0;
+        const fbxw::Scene scene = fixtures::activeName(c.active, c.twin, c.take);
         std::string error;
         KFbxScene* s = import(writeScene(scene, c.name, GetParam()), &error);
         ASSERT_TRUE(s) << error;
@@ -407,30 +320,17 @@ TEST_P(ExporterScenes, TextureNamesPointAtTheFileFoundAndEmbeddedOnesLoadFromThe
     writeBmp(packedPath, 3, 2, red);
     const std::string packedText = readText(packedPath);
 
-    struct Case {
-        const char* node;
-        std::string fileName, relative;
-        bool embedded;
-        std::string found;  // the file name after the import
-        int width;
+    const std::vector<unsigned char> packed(packedText.begin(), packedText.end());
+    const std::vector<fixtures::TextureCase> cases = {
+        {"AbsolutePresent", absolute, "nowhere/absolute_tex.bmp", {}},
+        {"AbsoluteMissing", "/no/such/folder/relative_tex.bmp", "sub\\relative_tex.bmp", {}},
+        {"WindowsPath", "C:\\Art\\relative_tex.bmp", "sub\\relative_tex.bmp", {}},
+        {"Embedded", "C:\\Art\\packed.bmp", "packed.bmp", packed},
     };
-    const Case cases[] = {
-        {"AbsolutePresent", absolute, "nowhere/absolute_tex.bmp", false, absolute, 2},
-        {"AbsoluteMissing", "/no/such/folder/relative_tex.bmp", "sub\\relative_tex.bmp", false,
-         dir + "/sub/relative_tex.bmp", 4},
-        {"WindowsPath", "C:\\Art\\relative_tex.bmp", "sub\\relative_tex.bmp", false, dir + "/sub/relative_tex.bmp",
-         4},
-        {"Embedded", "C:\\Art\\packed.bmp", "packed.bmp", true, dir + "/packed.bmp", 3},
-    };
-    fbxw::Scene scene;
-    for (const Case& c : cases) {
-        fbxw::Material material = fbxw::Material::lambert(std::string(c.node) + "Look", {0, 0, 0}, {1, 1, 1});
-        material.diffuseTexture = c.fileName;
-        material.textureRelativeName = c.relative;
-        if (c.embedded) material.embeddedTexture.assign(packedText.begin(), packedText.end());
-        const int m = scene.addMaterial(material);
-        scene.addNode(c.node, -1, scene.addMesh(fbxw::makeBox(std::string(c.node) + "Geo", {0, 0, 0}, {1, 1, 1})), m);
-    }
+    // The file name after the import, and the image's width.
+    const std::pair<std::string, int> found[] = {
+        {absolute, 2}, {dir + "/sub/relative_tex.bmp", 4}, {dir + "/sub/relative_tex.bmp", 4}, {dir + "/packed.bmp", 3}};
+    const fbxw::Scene scene = fixtures::textures(cases);
     std::string error;
     KFbxScene* s = import(writeScene(scene, "textures", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -441,32 +341,15 @@ TEST_P(ExporterScenes, TextureNamesPointAtTheFileFoundAndEmbeddedOnesLoadFromThe
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].node);
         ASSERT_NE(m->textures[i]->source, nullptr);
-        EXPECT_EQ(std::string(m->textures[i]->source->GetFileName()), cases[i].found);
-        EXPECT_EQ(m->textures[i]->width, cases[i].width);
+        EXPECT_EQ(std::string(m->textures[i]->source->GetFileName()), found[i].first);
+        EXPECT_EQ(m->textures[i]->width, found[i].second);
         EXPECT_TRUE(m->meshes()[i]->textured);
     }
 }
 
 TEST_P(ExporterScenes, MaterialsKeepTheirRawColoursAndTheirLinkOrder)
 {
-    fbxw::Scene scene;
-    fbxw::Material scaled =
-        fbxw::Material::phong("Scaled", {0.1, 0.2, 0.3}, {0.4, 0.5, 0.6}, {0.7, 0.8, 0.9}, 20.0);
-    scaled.ambientFactor = 0.5;
-    scaled.diffuseFactor = 0.25;
-    scaled.specularFactor = 2.0;
-    scene.addNode("Scaled", -1, scene.addMesh(fbxw::makeTriangle("ScaledGeo")), scene.addMaterial(scaled));
-    // The first material is linked first though no polygon uses it.
-    fbxw::Mesh box = fbxw::makeBox("TwoGeo", {0, 0, 0}, {1, 1, 1});
-    box.polygonMaterials.assign(6, 1);
-    const int two = scene.addNode("Two", -1, scene.addMesh(box),
-                                  scene.addMaterial(fbxw::Material::lambert("Unused", {0, 0, 0}, {1, 0, 0})));
-    scene.nodes[two].materials.push_back(scene.addMaterial(fbxw::Material::lambert("Used", {0, 0, 0}, {0, 0, 1})));
-    // One geometry, two nodes, each with its own material.
-    const int shared = scene.addMesh(fbxw::makeTriangle("SharedGeo"));
-    scene.addNode("ShareA", -1, shared, scene.addMaterial(fbxw::Material::lambert("Green", {0, 0, 0}, {0, 1, 0})));
-    scene.addNode("ShareB", -1, shared, scene.addMaterial(fbxw::Material::lambert("Yellow", {0, 0, 0}, {1, 1, 0})));
-
+    const fbxw::Scene scene = fixtures::materials();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "materials", GetParam()), &error);
     ASSERT_TRUE(s) << error;
@@ -495,9 +378,7 @@ TEST_P(ExporterScenes, MaterialsKeepTheirRawColoursAndTheirLinkOrder)
 
 TEST_P(ExporterScenes, SceneWithoutMeshesImportsAndConvertsToNone)
 {
-    fbxw::Scene scene;
-    const int empty = scene.addNode("Empty");
-    scene.addNode("Below", empty);
+    const fbxw::Scene scene = fixtures::nullOnly();
     std::string error;
     KFbxScene* s = import(writeScene(scene, "null_only", GetParam()), &error);
     ASSERT_TRUE(s) << error;

@@ -1,6 +1,7 @@
 // The scene-file kit over Assimp: opening and parsing files, the import
 // switches, the scene graph it builds, and node transforms from the evaluator.
 #include "scene/FbxKit.h"
+#include "tests/ExporterFixtures.h"
 #include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
@@ -126,6 +127,88 @@ TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
         EXPECT_FALSE(importer->Import(KFbxScene::Create(manager(), ""), false));
         EXPECT_STRNE(importer->GetLastErrorString(), "");
         importer->Destroy(false, false);
+    }
+}
+
+TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;  // empty: imports
+    } cases[] = {
+        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), "The node \"N2\" is its own child"},
+        {"two parents", fixtures::nodeChain(3, "\tC: \"OO\",3,1\n"), "The node \"N3\" has more than one parent"},
+        {"each the parent of the other",
+         "; FBX\nObjects:  {\n\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n\tModel: 2, \"Model::B\", \"Null\" {\n\t}\n}\n"
+         "Connections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,1\n}\n",
+         "The node graph has a cycle through the node"},
+        {"nested 60000 deep", fixtures::nodeChain(60000), "The node tree is nested deeper than 1000 levels"},
+        {"nested 1001 deep", fixtures::nodeChain(1001), "The node tree is nested deeper than 1000 levels"},
+        {"nested 1000 deep", fixtures::nodeChain(1000), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratchDir() + "/graph.fbx";
+        writeText(path, c.text);
+        std::string error;
+        KFbxScene* s = import(path, &error);
+        if (*c.error) {
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        } else {
+            ASSERT_NE(s, nullptr) << error;
+            int depth = 0;
+            for (KFbxNode* n = s->GetRootNode(); n->GetChildCount() > 0; n = n->GetChild(0)) ++depth;
+            EXPECT_EQ(depth, 1000);
+        }
+    }
+}
+
+// One damaged array in a mesh fails the import, naming the node: the meshes
+// after it would otherwise take the wrong ids.
+TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
+{
+    fbxw::Scene scene;
+    const int grey = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
+    for (const char* name : {"Before", "Block", "After"})
+        scene.addNode(name, -1, scene.addMesh(fbxw::makeBox(std::string(name) + "Geo", {0, 0, 0}, {1, 1, 1})), grey);
+    const std::string text = readText(writeScene(scene, "damage_base"));
+    const size_t block = text.find("Geometry::BlockGeo");
+    ASSERT_NE(block, std::string::npos);
+    // Replaces the values of the block's array `name` (its "*N {" and "a: ..." lines).
+    auto withArray = [&](const std::string& name, const std::string& count, const std::string& values) {
+        const size_t head = text.find(name + ": *", block);
+        const size_t open = text.find('{', head);
+        const size_t close = text.find('}', open);
+        return text.substr(0, head) + name + ": *" + count + " {\n\t\t\ta: " + values + "\n\t\t" + text.substr(close);
+    };
+    const std::string quad = "0,1,2,-4,4,5,6,-8,8,9,10,-12,12,13,14,-16,16,17,18,-20,20,21,22,-24";
+    auto uvs = [](const std::string& first) {
+        std::string v = first;
+        for (int i = 1; i < 24; ++i) v += "," + std::to_string(i);
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"polygon index 999999", withArray("PolygonVertexIndex", "24", "999999" + quad.substr(1))},
+        {"polygon index INT_MIN", withArray("PolygonVertexIndex", "24", "-2147483648" + quad.substr(1))},
+        {"declared count -5", withArray("PolygonVertexIndex", "-5", quad)},
+        {"one-corner polygons", withArray("PolygonVertexIndex", "4", "-1,-2,-3,-4")},
+        {"no polygons", withArray("PolygonVertexIndex", "0", "")},
+        {"no vertices", withArray("Vertices", "0", "")},
+        {"UV index 99999", withArray("UVIndex", "24", uvs("99999"))},
+        {"UV index -7", withArray("UVIndex", "24", uvs("-7"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratchDir() + "/damaged.fbx";
+        writeText(path, c.text);
+        std::string error;
+        EXPECT_EQ(import(path, &error), nullptr);
+        EXPECT_EQ(error, "The mesh of the node \"Block\" cannot be read");
     }
 }
 
