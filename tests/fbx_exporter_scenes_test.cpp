@@ -13,6 +13,9 @@
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
 
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -393,5 +396,51 @@ TEST_P(ExporterScenes, SceneWithoutMeshesImportsAndConvertsToNone)
 INSTANTIATE_TEST_SUITE_P(Forms, ExporterScenes,
                          ::testing::Values(Form::Ascii, Form::Binary74, Form::Binary75Packed),
                          [](const ::testing::TestParamInfo<Form>& info) { return formName(info.param); });
+
+}  // namespace
+
+namespace {
+
+// A file from another exporter (Assimp's, ASCII; its binary form is one
+// Assimp 5.2 cannot read back itself): property templates with only the
+// values that differ written per object, its own ids and spacing.
+TEST(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
+{
+    fbxw::Scene scene;
+    const int look = scene.addMaterial(fbxw::Material::lambert("Look", {0.1, 0.1, 0.1}, {0.5, 0.25, 1.0}));
+    const int parent = scene.addNode("Parent", -1, scene.addMesh(fbxw::makeBox("ParentGeo", {0, 0, 0}, {1, 1, 1})), look);
+    scene.nodes[parent].translation = {3, 0, 0};
+    scene.nodes[parent].rotation = {0, 90, 0};
+    const int child = scene.addNode("Child", parent, scene.addMesh(fbxw::makeTriangle("ChildGeo")), look);
+    scene.nodes[child].translation = {0, 0, 2};
+    scene.nodes[child].scaling = {1, 2, 1};
+    const std::string ascii = scratchDir() + "/other_exporter_source.fbx";
+    std::string error;
+    ASSERT_TRUE(fbxw::writeFbxAscii(scene, ascii, &error)) << error;
+    Assimp::Importer reader;
+    const aiScene* read = reader.ReadFile(ascii, 0);
+    ASSERT_NE(read, nullptr) << reader.GetErrorString();
+    const std::string exported = scratchDir() + "/other_exporter.fbx";
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(read, "fbxa", exported), AI_SUCCESS) << exporter.GetErrorString();
+
+    KFbxScene* s = import(exported, &error);
+    ASSERT_TRUE(s) << error;
+    // Parent: Ry(90) turns x to -z; Child: (0,0,2) under it lands at (5,0,0),
+    // its y axis scaled by 2.
+    expectPoses(s, {{"Parent", {0, 0, -1}, {0, 1, 0}, {3, 0, 0}}, {"Child", {0, 0, -1}, {0, 2, 0}, {5, 0, 0}}});
+    KFbxNode* childNode = findNode(s->GetRootNode(), "Child");
+    ASSERT_EQ(childNode->GetParent(), findNode(s->GetRootNode(), "Parent"));
+    ASSERT_NE(childNode->GetMesh(), nullptr);
+    EXPECT_EQ(childNode->GetMesh()->GetPolygonCount(), 1);
+    auto* material = KFbxCast<KFbxSurfaceMaterial>(childNode->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Look");
+    double diffuse[3];
+    material->FindProperty("DiffuseColor").GetDouble3(diffuse);
+    EXPECT_NEAR(diffuse[0], 0.5, 1e-6);
+    EXPECT_NEAR(diffuse[1], 0.25, 1e-6);
+    EXPECT_NEAR(diffuse[2], 1.0, 1e-6);
+}
 
 }  // namespace
