@@ -110,11 +110,13 @@ float KFbxAnimCurve::Evaluate(KTime time) const
                                   [](long long at, const Key& key) { return at < key.time; });
     const Key& a = *(after - 1);
     const Key& b = *after;
-    const double span = static_cast<double>(b.time - a.time);
-    const double u = static_cast<double>(t - a.time) / span;
+    // In doubles: the keys of a damaged file may lie further apart than 64 bits count.
+    const double span = static_cast<double>(b.time) - static_cast<double>(a.time);
+    const double u = (static_cast<double>(t) - static_cast<double>(a.time)) / span;
 
     if (a.flags & eInterpolationConstant) return (a.flags & eConstantNext) ? b.value : a.value;
-    if (!(a.flags & eInterpolationCubic)) return static_cast<float>(a.value + (b.value - a.value) * u);
+    if (!(a.flags & eInterpolationCubic))
+        return toSingle(a.value + (static_cast<double>(b.value) - a.value) * u);
 
     // Cubic: a Bezier segment whose inner points lie along the slopes (value
     // units a second) at the tangent weights (a third of the span unless weighted).
@@ -151,7 +153,7 @@ float KFbxAnimCurve::Evaluate(KTime time) const
         s = 0.5 * (lo + hi);
     }
     const double r = 1.0 - s;
-    return static_cast<float>(r * r * r * v0 + 3 * r * r * s * v1 + 3 * r * s * s * v2 + s * s * s * v3);
+    return toSingle(r * r * r * v0 + 3 * r * r * s * v1 + 3 * r * s * s * v2 + s * s * s * v3);
 }
 
 double KFbxAnimCurveNode::channelValue(int component, KTime time) const

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -59,6 +60,14 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 } // namespace
 
 // ---- Values ----
+
+float toSingle(double value)
+{
+    if (value > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (value < -static_cast<double>(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
 
 double KTime::GetSecondDouble() const
 {

@@ -19,6 +19,10 @@ class KFbxNode;
 
 // ---- Values ----
 
+// A double as a float. Values beyond the float range, which a damaged file
+// can give, become infinite instead of overflowing the conversion.
+float toSingle(double value);
+
 // Kit time: a signed 64-bit count of ticks, 46186158 ticks a millisecond.
 class KTime {
 public:

@@ -572,11 +572,11 @@ private:
             while (left <= 0 && attribute + 1 < refCounts.size()) left = refCounts[++attribute];
             KFbxAnimCurve::Key key;
             key.time = t[k];
-            key.value = static_cast<float>(v[k]);
+            key.value = toSingle(v[k]);
             if (attribute < flags.size()) key.flags = static_cast<int>(flags[attribute]);
             for (int d = 0; d < 4; ++d) {
                 const std::size_t at = 4 * attribute + static_cast<std::size_t>(d);
-                if (at < data.size()) key.data[d] = static_cast<float>(data[at]);
+                if (at < data.size()) key.data[d] = toSingle(data[at]);
             }
             // The packed weights and velocities are bits, not numbers: the
             // binary form stores them as the bits of a float, the ASCII form

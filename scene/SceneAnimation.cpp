@@ -15,7 +15,11 @@ void SceneModel::animate(int milliseconds, const std::vector<int>& objectIds, bo
     animState = 1;
     // Cut to whole milliseconds (toward zero), then step; fractions are dropped each time.
     const long long wholeMs = currentTime.Get() / ticksPerMs + static_cast<long long>(milliseconds);
-    currentTime = KTime(wholeMs * ticksPerMs);
+    long long ticks = 0;
+    // A time past what 64 bits count (a span at the very end of the range)
+    // is past the stop as well.
+    if (__builtin_mul_overflow(wholeMs, ticksPerMs, &ticks)) currentTime = startTime;
+    else currentTime = KTime(ticks);
     if (currentTime > stopTime) currentTime = startTime;
 
     if (animState != 1) return;
@@ -37,6 +41,6 @@ void SceneModel::animate(int milliseconds, const std::vector<int>& objectIds, bo
         // The kit's rows become the matrix's columns.
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                mesh->modelMatrix[r][c] = static_cast<float>(transform.Get(r, c));
+                mesh->modelMatrix[r][c] = toSingle(transform.Get(r, c));
     }
 }

@@ -23,7 +23,7 @@ void readColour(const KFbxSurfaceMaterial* material, const char* name, const dou
         const KFbxProperty property = material->FindProperty(name);
         if (property.IsValid()) property.GetDouble3(rgb);
     }
-    out = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2])};
+    out = {toSingle(rgb[0]), toSingle(rgb[1]), toSingle(rgb[2])};
 }
 
 KFbxSurfaceMaterial* firstMaterial(KFbxNode* node)
@@ -210,7 +210,7 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
     mesh->fbxMesh = fbxMesh;
 
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) mesh->modelMatrix[i][j] = static_cast<float>(transform.Get(i, j));
+        for (int j = 0; j < 4; ++j) mesh->modelMatrix[i][j] = toSingle(transform.Get(i, j));
 
     // Material. A mesh without one, or with a shading model other than
     // Lambert or Phong, is drawn as Lambert with the colours it has.
