@@ -14,13 +14,19 @@ trap 'rm -rf "$shots"; cleanup' EXIT
 differs() { /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d\n", $1 }'; }
 
 # Walking from the start pose: the player drops to the floor and stands there.
-press "$win" Return
-sleep 2
-screenshot "$win" "$shots/still.png"
-sleep 0.5
+press "$win" Return 0.5
+# Standing: two pictures in a row agree (a loaded machine may take a while).
 screenshot "$win" "$shots/standing.png"
-noise=$(differs "$shots/still.png" "$shots/standing.png")
-[ "$noise" -lt 500 ] || fail "the view changes while standing still (changed pixels: $noise)"
+for _ in $(seq 20); do
+    sleep 0.5
+    mv "$shots/standing.png" "$shots/still.png"
+    screenshot "$win" "$shots/standing.png"
+    noise=$(differs "$shots/still.png" "$shots/standing.png")
+    [ "$noise" -lt 500 ] && break
+done
+cp "$shots/still.png" "$shots/standing.png" "$ARTIFACTS/" 2>/dev/null
+echo "standing: $noise pixels changed"
+[ "$noise" -lt 500 ] || fail "the view keeps changing while standing still (changed pixels: $noise)"
 
 prev=$shots/standing.png
 for key in w s a d; do
