@@ -39,9 +39,10 @@ for key in w s a d; do
     prev=$shots/$key.png
 done
 
-# A jump lasts about three quarters of a second, whatever the frame rate: some
-# of the pictures taken while it runs show a lifted view. A loaded machine may
-# take too long over a picture to catch one, so a few jumps are allowed.
+# A jump lasts about three quarters of a second: some of the pictures taken
+# while it runs show a lifted view. A loaded machine may take too long over a
+# picture to catch one, so a few jumps are allowed. (At frames of 0.4 s or more
+# a jump does not rise at all, which is why this test runs on its own.)
 lifted=0
 for jump in 1 2 3; do
     sleep 1.5  # standing again
@@ -53,7 +54,7 @@ for jump in 1 2 3; do
         n=$(differs "$shots/before_jump.png" "$shots/jump$i.ppm")
         [ "$n" -gt "$lifted" ] && lifted=$n
     done
-    echo "jump $jump: up to $lifted pixels changed"
+    echo "jump $jump: up to $lifted pixels changed ($(xdotool getwindowname "$win"))"
     [ "$lifted" -gt 20000 ] && break
 done
 [ "$lifted" -gt 20000 ] || fail "Space did not lift the view (changed pixels: at most $lifted)"
