@@ -2,7 +2,6 @@
 
 #include "app/Levels.h"
 
-#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace {
@@ -10,9 +9,6 @@ namespace {
 // 3*pi/2 in single precision: the slides step along the axes of a camera
 // looking along -z, whatever the real yaw.
 constexpr double kSlideAngle = 4.71238899230957;
-
-float fcos(double a) { return static_cast<float>(std::cos(a)); }
-float fsin(double a) { return static_cast<float>(std::sin(a)); }
 
 } // namespace
 

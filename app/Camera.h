@@ -3,6 +3,8 @@
 
 #include <glm/glm.hpp>
 
+#include <cmath>
+
 // Degrees to radians: the single-precision value of pi over 180, as a double.
 constexpr double kDegToRad = 0.017453293005625408;
 
@@ -11,6 +13,12 @@ inline float toRadians(float degrees)
 {
     return static_cast<float>(degrees * kDegToRad);
 }
+
+// Cosine and sine taken in double precision and rounded to single. The float
+// overloads are a unit in the last place off for about one angle in eighty,
+// which would make steps depend on which overload a call happens to pick.
+inline float fcos(double radians) { return static_cast<float>(std::cos(radians)); }
+inline float fsin(double radians) { return static_cast<float>(std::sin(radians)); }
 
 class Camera {
 public:

@@ -9,7 +9,6 @@
 #include "platform/glfw27.h"
 #include "render/Renderer.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -153,8 +152,8 @@ void overviewMode(LevelGrid& grid)
 void flyForward(float d)
 {
     const float a = toRadians(g_camera->yaw);
-    g_camera->position.x += static_cast<float>(std::cos(a)) * d;
-    g_camera->position.z += static_cast<float>(std::sin(a)) * d;
+    g_camera->position.x += fcos(a) * d;
+    g_camera->position.z += fsin(a) * d;
 }
 
 void endScene(float dt)

@@ -7,7 +7,6 @@
 #include "platform/glfw27.h"
 #include "scene/FbxLoader.h"
 
-#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -118,8 +117,8 @@ void movePlayer(Camera& camera, MoveCommand command, float dt, LevelGrid& grid, 
     case MoveCommand::Forward:
     case MoveCommand::Backward: {
         const float v = command == MoveCommand::Forward ? dt * 25.0f : dt * -25.0f;
-        camera.position.x = camera.position.x + static_cast<float>(std::cos(a)) * v;
-        camera.position.z = camera.position.z + static_cast<float>(std::sin(a)) * v;
+        camera.position.x = camera.position.x + fcos(a) * v;
+        camera.position.z = camera.position.z + fsin(a) * v;
         break;
     }
     case MoveCommand::StrafeRight: camera.strafe(dt * 25.0f); break;

@@ -4,6 +4,8 @@
 #include "app/Levels.h"
 
 #include <map>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -47,7 +49,82 @@ const LayoutCase kLayouts[] = {
      {{71, 1}, {81, 1}}, {{1, 0, 8}, {2, 0, 8}, {1, 0, 9}, {2, 0, 9}}},
 };
 
+// The layouts written out cell by cell, in [z][x][y] order as cells[z][x][y].
+struct LayoutEntry {
+    int value;
+    const char* cells;
+};
+
+struct LayoutTable {
+    int level;
+    int sizeZ;
+    const char* exits;
+    std::vector<LayoutEntry> entries;
+};
+
+const LayoutTable kTables[] = {
+    {1, 7, "[5][3][0] [5][4][0] [6][3][0] [6][4][0]",
+     {
+         {5, "[0][2][3] [0][2][4] [0][2][5] [1][2][5]"},
+         {6, "[0][4][3]"},
+         {36, "[0][0][7] [0][1][7] [0][2][7] [0][2][8]"},
+         {37, "[0][5][5] [0][6][5] [1][5][5]"},
+         {-1, "[1][0][1] [1][0][2] [1][1][1] [1][1][2] [1][6][1] [1][6][2] [1][7][1] [1][7][2] "
+              "[3][0][5] [3][0][6] [3][1][5] [3][1][6] [4][3][1] [4][3][2] [4][4][1] [4][4][2] "
+              "[4][6][4] [4][6][5] [4][7][4] [4][7][5]"},
+         {-9, "[4][1][5]"},
+         {-13, "[2][7][1] [5][7][4]"},
+     }},
+    {2, 10, "[8][1][0] [8][2][0] [9][1][0] [9][2][0]",
+     {
+         {2, "[0][1][3] [0][1][4] [0][1][5] [0][2][3] [0][2][4] [0][2][5]"},
+         {3, "[0][7][5] [0][7][6]"},
+         {4, "[0][2][8]"},
+         {5, "[0][5][6]"},
+         {6, "[0][6][4]"},
+         {7, "[0][5][2] [1][5][2]"},
+         {10, "[5][0][4] [5][0][5]"},
+         {11, "[5][1][6]"},
+         {12, "[5][1][4] [6][1][4]"},
+         {-1, "[4][0][4] [4][0][5] [4][0][6] [4][1][4] [4][1][5] [4][1][6] [4][2][4] [4][3][4] "
+              "[4][4][4] [4][5][4] [4][6][3] [4][6][4] [4][7][3] [4][7][4] [7][1][1] [7][2][1] "
+              "[7][6][3] [7][6][4] [7][7][3] [7][7][4]"},
+         {-71, "[8][7][3]"},
+         {-81, "[5][7][3]"},
+     }},
+};
+
+// Sets every "[z][x][y]" cell of the list to value.
+void fill(CellGrid& cells, const char* list, int value)
+{
+    std::istringstream in(list);
+    char bracket;
+    int z, x, y;
+    while (in >> bracket >> z >> bracket >> bracket >> x >> bracket >> bracket >> y >> bracket)
+        cells[z][x][y] = value;
+}
+
 } // namespace
+
+TEST(GridLayout, EveryCellMatchesTheLayoutTable)
+{
+    for (const LayoutTable& t : kTables) {
+        SCOPED_TRACE(t.level);
+        CellGrid expected(t.sizeZ, std::vector<std::vector<int>>(8, std::vector<int>(9, 0)));
+        for (auto& layer : expected)
+            for (auto& row : layer) row[0] = CellCode::Wall;
+        fill(expected, t.exits, CellCode::Exit);
+        for (const LayoutEntry& e : t.entries) fill(expected, e.cells, e.value);
+
+        const LevelGrid g(t.level);
+        ASSERT_TRUE(hasShape(g, 8, 9, t.sizeZ));
+        for (int z = 0; z < t.sizeZ; ++z)
+            for (int x = 0; x < 8; ++x)
+                for (int y = 0; y < 9; ++y)
+                    EXPECT_EQ(expected[z][x][y], g.cells[z][x][y])
+                        << "cell [" << z << "][" << x << "][" << y << "]";
+    }
+}
 
 TEST(GridLayout, LevelsHoldTheirCells)
 {

@@ -47,6 +47,10 @@ const RollCase kRolls[] = {
     {"block 36 at the -x edge", true, {}, {}, 36, RollDirection::NegX, false, {}, {}},
     {"block 36 at the +y edge", true, {}, {}, 36, RollDirection::PosY, false, {}, {}},
     {"turn collides, no tip", true, {}, {}, 5, RollDirection::PosY, false, {}, {}},
+    // The roll over (5, 4, 1) would stand the bar up into the wall at (5, 4, 2);
+    // a tip about its held cell (3, 4, 1) would fit, but is not tried.
+    {"turn collides, the tip that would fit is not tried", false, {{3, 4, 0}, {5, 4, 2}},
+     {{3, 4, 1}, {4, 4, 1}}, 50, RollDirection::PosX, false, {}, {}},
     {"neighbour blocked, no support for a tip", false, {{4, 4, 0}}, {{3, 4, 0}}, 50,
      RollDirection::PosX, false, {}, {}},
     {"tipped turn leaves the grid", false, {{0, 4, 0}}, {{0, 4, 1}, {1, 4, 1}}, 50,

@@ -12,6 +12,7 @@
 #include "scene/Mesh.h"
 #include "scene/SceneModel.h"
 #include "GlTestContext.h"
+#include "OffAxisYaws.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,10 @@ TEST_F(InputTest, EnterLatchIsSharedByBothModes)
 {
     using namespace glfw27;
     const glm::vec4 walkingPose = g_camera->savedPosition;
+    g_slideMode = false;  // rolling chosen in the overview
     play({keys({GLFW_KEY_ENTER}), keys({GLFW_KEY_ENTER}), keys({GLFW_KEY_ENTER})});
     EXPECT_EQ(1, g_walkMode);  // held: switched once, not back
+    EXPECT_TRUE(g_slideMode);  // leaving the overview chooses sliding again
     // Back at the walking pose (and falling from it).
     EXPECT_EQ(walkingPose.x, g_camera->position.x);
     EXPECT_EQ(walkingPose.z, g_camera->position.z);
@@ -178,6 +181,91 @@ TEST_F(InputTest, SwitchToOverviewStillTurnsByThatFramesMouse)
     EXPECT_FLOAT_EQ(240.0f + 10 * 40 * 0.05f, g_camera->yaw);
     EXPECT_EQ(-30.0f, g_camera->pitch);
     EXPECT_FALSE(glfw27::cursorEnabled());
+}
+
+TEST_F(InputTest, CursorStaysHiddenUntilEnterIsReleased)
+{
+    using namespace glfw27;
+    g_walkMode = 1;
+    g_camera->position = glm::vec4(0.0f, 20.0f, 0.0f, 1.0f);
+    play({keys({GLFW_KEY_ENTER})});
+    ASSERT_EQ(0, g_walkMode);
+    for (int frame = 0; frame < 2; ++frame) {
+        play({keys({GLFW_KEY_ENTER})});
+        EXPECT_FALSE(cursorEnabled()) << "overview frame " << frame << " with Enter held";
+    }
+    play({keys({})});
+    EXPECT_TRUE(cursorEnabled());
+    EXPECT_EQ(0, g_walkMode);
+}
+
+TEST_F(InputTest, MouseLookTurnsRightAndTiltsDown)
+{
+    // 10 pixels right of and 10 below the screen centre, in walk mode and in
+    // the end scene.
+    for (int level : {0, 2}) {
+        SCOPED_TRACE(level);
+        g_currentLevel = level;
+        g_walkMode = 1;
+        g_camera->position = glm::vec4(0.0f, 20.0f, 0.0f, 1.0f);
+        g_camera->yaw = 100.0f;
+        g_camera->pitch = 0.0f;
+        ScriptedFrame f = keys({});
+        f.moveMouse = true;
+        f.mouseX = 330;
+        f.mouseY = 250;
+        play({f}, 0.05f);
+        EXPECT_FLOAT_EQ(120.0f, g_camera->yaw);
+        EXPECT_FLOAT_EQ(-20.0f, g_camera->pitch);
+    }
+}
+
+TEST_F(InputTest, SpaceStartsARiseAfterTheFramesVerticalStep)
+{
+    using namespace glfw27;
+    g_walkMode = 1;
+    g_camera->position = glm::vec4(0.0f, 20.0f, 0.0f, 1.0f);  // in open air
+    const float dt = 0.02f;
+    // The frame's vertical step is still a fall from standing (10 units a
+    // second); the rise starts with the next frame.
+    play({keys({GLFW_KEY_SPACE})}, dt);
+    EXPECT_TRUE(g_jumping);
+    EXPECT_EQ(0.0f, g_jumpTimer);
+    EXPECT_FLOAT_EQ(20.0f - 10.0f * dt, g_camera->position.y);
+    play({keys({})}, dt);
+    EXPECT_FLOAT_EQ(20.0f - 10.0f * dt + 40.0f * dt, g_camera->position.y);
+    // Space again while rising: the rise goes on as it was.
+    play({keys({GLFW_KEY_SPACE}), keys({})}, dt);
+    EXPECT_TRUE(g_jumping);
+    EXPECT_FLOAT_EQ(3 * dt, g_jumpTimer);
+    EXPECT_FLOAT_EQ(20.0f - 10.0f * dt + 3 * 40.0f * dt, g_camera->position.y);
+}
+
+TEST_F(InputTest, EndSceneFliesAlongTheView)
+{
+    g_currentLevel = 2;
+    struct Case {
+        int key;
+        float x, z;  // where one unit of flight from the origin ends, from the heading (c, s)
+    };
+    for (float yaw : kOffAxisYaws) {
+        const glm::vec2 h = heading(yaw);
+        const Case cases[] = {
+            {'W', h.x, h.y}, {'S', -h.x, -h.y}, {'D', -h.y, h.x}, {'A', h.y, -h.x}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", key " << char(c.key));
+            g_camera->position = glm::vec4(0.0f, 20.0f, 0.0f, 1.0f);
+            g_camera->yaw = yaw;
+            ScriptedFrame f = keys({c.key});
+            f.moveMouse = true;  // the mouse at the centre: no turn
+            f.mouseX = 320;
+            f.mouseY = 240;
+            play({f}, 0.04f);  // 25 units a second: one unit
+            EXPECT_EQ(c.x, g_camera->position.x);
+            EXPECT_EQ(20.0f, g_camera->position.y);
+            EXPECT_EQ(c.z, g_camera->position.z);
+        }
+    }
 }
 
 TEST_F(InputTest, FourMoveKeysInOneFrameEachStoreAStep)
@@ -239,6 +327,17 @@ TEST_F(InputTest, UndoAndRedoWriteIntoTheBlockSelectedNow)
     const glm::mat3 now(five->modelMatrix);
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) EXPECT_NEAR(rolled[c][r], now[c][r], 1e-5f);
+}
+
+TEST_F(InputTest, NothingToUndoOrRedoWritesNoMatrix)
+{
+    g_selectedObjectId = 6;
+    Mesh* mesh = meshOf(g_level1Model, 6);
+    ASSERT_NE(nullptr, mesh);
+    const glm::mat4 before = mesh->modelMatrix;
+    play({keys({glfw27::GLFW_KEY_DOWN}), keys({glfw27::GLFW_KEY_UP})});
+    EXPECT_EQ(0, grid->historyPos);
+    EXPECT_EQ(before, mesh->modelMatrix);
 }
 
 TEST_F(InputTest, SelectionCarriesIntoTheSecondLevel)

@@ -8,6 +8,7 @@
 #include "render/Renderer.h"
 #include "scene/FbxLoader.h"
 #include "GlTestContext.h"
+#include "OffAxisYaws.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,74 @@ TEST_F(PlayerMovementTest, WallSlideByQuadrant)
     placeAt(0.0f, 5.5f, -27.7f, 270.0f);
     step(MoveCommand::Forward, 0.04f);
     EXPECT_EQ(glm::vec4(0.0f, 5.5f, -27.7f, 1.0f), camera.position);
+}
+
+// The slide arguments, as signs of s (forward try, strafe try), by command and
+// quadrant. slideForward(+s) moves along -z and slideStrafe(+s) along +x, so
+// each try follows the side the blocked step went on its axis.
+struct SlideCell {
+    MoveCommand command;
+    int quadrant;
+    int first, second;
+};
+const SlideCell kSlideTable[] = {
+    {MoveCommand::Forward, 1, +1, -1},     {MoveCommand::Forward, 2, +1, +1},
+    {MoveCommand::Forward, 3, -1, -1},     {MoveCommand::Forward, 4, -1, +1},
+    {MoveCommand::Backward, 1, -1, +1},    {MoveCommand::Backward, 2, -1, -1},
+    {MoveCommand::Backward, 3, +1, +1},    {MoveCommand::Backward, 4, +1, -1},
+    {MoveCommand::StrafeLeft, 1, -1, -1},  {MoveCommand::StrafeLeft, 2, +1, -1},
+    {MoveCommand::StrafeLeft, 3, -1, +1},  {MoveCommand::StrafeLeft, 4, +1, +1},
+    {MoveCommand::StrafeRight, 1, +1, +1}, {MoveCommand::StrafeRight, 2, -1, +1},
+    {MoveCommand::StrafeRight, 3, +1, -1}, {MoveCommand::StrafeRight, 4, -1, -1},
+};
+
+TEST_F(PlayerMovementTest, WallSlideTable)
+{
+    // The player in the middle of cell (3, 4, 1) of an otherwise empty grid, the
+    // four diagonal cells and the two cells ahead and behind along z walled: a
+    // step between the axes is always blocked, a slide along x never is, and a
+    // slide along z only when it is longer than the 1.75 units of free space.
+    for (auto& layer : grid->cells)
+        for (auto& row : layer) std::fill(row.begin(), row.end(), CellCode::Empty);
+    for (int x : {2, 3, 4})
+        for (int y : {3, 5}) grid->cells[1][x][y] = CellCode::Wall;
+    const float cx = -29.7f + 7.5f * 3.5f, cz = -29.8f + 7.5f * 3.5f;
+    const float yawOf[5] = {0.0f, 225.0f, 315.0f, 135.0f, 45.0f};
+
+    for (const SlideCell& c : kSlideTable) {
+        SCOPED_TRACE(testing::Message() << "command " << static_cast<int>(c.command)
+                                        << ", quadrant " << c.quadrant);
+        // Short steps: the z try (first) is free and ends the slide.
+        placeAt(cx, 13.5f, cz, yawOf[c.quadrant]);
+        ASSERT_EQ(c.quadrant, camera.yawQuadrant());
+        step(c.command, 0.12f);
+        EXPECT_NEAR(cz - c.first * 1.5f, camera.position.z, 1e-4f);
+        EXPECT_NEAR(cx, camera.position.x, 1e-4f);
+
+        // Longer steps: the z try runs into a wall and is undone, the x try stands.
+        placeAt(cx, 13.5f, cz, yawOf[c.quadrant]);
+        step(c.command, 0.16f);
+        EXPECT_NEAR(cz, camera.position.z, 1e-4f);
+        EXPECT_NEAR(cx + c.second * 2.0f, camera.position.x, 1e-4f);
+    }
+}
+
+TEST_F(PlayerMovementTest, StepsOffTheAxesUseDoublePrecisionSineAndCosine)
+{
+    EXPECT_EQ(0.998905003f, heading(2.6815f).x);  // the float cosine gives 0.998905063
+    // dt 0.04 makes the step exactly one unit, so x and z are the heading itself.
+    for (float yaw : kOffAxisYaws) {
+        SCOPED_TRACE(yaw);
+        const glm::vec2 h = heading(yaw);
+        placeAt(0.0f, 20.0f, 0.0f, yaw);
+        step(MoveCommand::Forward, 0.04f);
+        EXPECT_EQ(h.x, camera.position.x);
+        EXPECT_EQ(h.y, camera.position.z);
+        placeAt(0.0f, 20.0f, 0.0f, yaw);
+        step(MoveCommand::Backward, 0.04f);
+        EXPECT_EQ(-h.x, camera.position.x);
+        EXPECT_EQ(-h.y, camera.position.z);
+    }
 }
 
 TEST_F(PlayerMovementTest, BeaconIsCollectedOnceWithItsMessage)

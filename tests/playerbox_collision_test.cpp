@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -180,5 +182,33 @@ TEST(PlayerBox, FirstCornerDecides)
         PlayerBox b = boxAt({cellX(1) + 1, cellY(4) + 1, cellZ(5) + 5}, {cellX(1) + 5, cellY(4) + 4, cellZ(6) + 2});
         EXPECT_EQ(test(b, g), GridHit::Blocked);
         EXPECT_EQ(g.cells[4][1][5], -9);
+    }
+}
+
+TEST(PlayerBox, CornersInTheirOrder)
+{
+    // A box across a cell boundary on every axis, so that each corner lies in a
+    // cell of its own: x in row 3 or 4, height in layer 1 or 2, z in column 4 or 5.
+    const glm::vec3 lo(0.3f - 2.0f, 15.0f - 1.5f, 0.2f - 2.0f), hi(0.3f + 2.0f, 15.0f + 1.5f, 0.2f + 2.0f);
+    // The corners in the order they are examined: low or high x, height, z.
+    const bool order[8][3] = {
+        {false, false, true}, {true, false, true}, {false, true, true}, {true, true, true},
+        {false, false, false}, {true, false, false}, {false, true, false}, {true, true, false},
+    };
+    auto cellOf = [](const bool* c) -> std::array<int, 3> {  // layer, row, column
+        return {c[1] ? 2 : 1, c[0] ? 4 : 3, c[2] ? 5 : 4};
+    };
+    // A beacon in corner k's cell and a wall in corner k + 1's: the beacon is met first.
+    for (int k = 0; k + 1 < 8; ++k) {
+        SCOPED_TRACE(k + 1);
+        LevelGrid g(1);
+        for (auto& layer : g.cells)
+            for (auto& row : layer) std::fill(row.begin(), row.end(), CellCode::Empty);
+        const std::array<int, 3> beacon = cellOf(order[k]), wall = cellOf(order[k + 1]);
+        g.cells[beacon[0]][beacon[1]][beacon[2]] = -9;
+        g.cells[wall[0]][wall[1]][wall[2]] = CellCode::Wall;
+        PlayerBox b = boxAt(lo, hi);
+        EXPECT_EQ(test(b, g), 9);
+        EXPECT_EQ(g.cells[beacon[0]][beacon[1]][beacon[2]], CellCode::Empty);
     }
 }
