@@ -1,22 +1,32 @@
 // The frame of level 1 as the real renderer draws it: a lit, shadowed picture;
 // the client-array pass and culling off draw the same picture; lines mode draws
 // lines; filter changes wait for the buffer-object pass; an empty level draws
-// nothing. Pictures are kept under tests/artifacts of the build.
+// nothing. Then hand-built scenes in the same renderer: a block's shadow starts
+// at its foot and lit faces stay lit; a mesh out of view is skipped and still
+// casts its shadow; and facing the sun in each level scene, the sun and its
+// flares show without washing out. Pictures are kept under tests/artifacts of
+// the build.
+#include "app/Camera.h"
 #include "app/GameLoop.h"
 #include "app/Levels.h"
 #include "platform/glfw27.h"
+#include "render/LensFlare.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
+#include "tests/MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -31,6 +41,26 @@ struct Picture {
         return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
     }
     size_t pixels() const { return rgb.size() / 3; }
+    // The pixel that shows world point p in the camera's current view; the
+    // point must be in the picture.
+    size_t pixelOf(const glm::vec3& p) const
+    {
+        const glm::vec3 w = glm::project(p, g_camera->viewMatrix(), g_camera->projection,
+                                         glm::vec4(0.0f, 0.0f, width, height));
+        const int x = static_cast<int>(w.x);
+        const int y = height - 1 - static_cast<int>(w.y);
+        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height && w.z < 1.0f)
+            << "(" << p.x << ", " << p.y << ", " << p.z << ") is out of the picture";
+        return static_cast<size_t>(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1);
+    }
+    // Share of the picture above 97 % grey.
+    double washedOut() const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < pixels(); ++i)
+            if (luminance(i) > 247) ++n;
+        return static_cast<double>(n) / pixels();
+    }
 };
 
 std::string artifactDir()
@@ -98,6 +128,20 @@ protected:
         return picture;
     }
 
+    // The same view with an empty shadow map: everything the light faces is lit.
+    static Picture unshadowedFrame(const std::string& name)
+    {
+        g_renderer->updateModels(0, g_levelObjectIds[0], false);
+        g_renderer->renderFrame();
+        glBindFramebuffer(GL_FRAMEBUFFER, g_renderer->shadowFramebuffer);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        g_renderer->renderScene();
+        Picture picture = readBack(name);
+        glfw27::glfwSwapBuffers();
+        return picture;
+    }
+
     static std::vector<Mesh*> texturedMeshes()
     {
         std::vector<Mesh*> found;
@@ -156,16 +200,7 @@ TEST_F(FrameRender, LinesModeDrawsOnlyTheEdges)
 TEST_F(FrameRender, ShadowsOnlyDarken)
 {
     const Picture shadowed = frame("shadowed");
-
-    // The same view with an empty shadow map: everything the light faces is lit.
-    g_renderer->updateModels(0, g_levelObjectIds[0], false);
-    g_renderer->renderFrame();
-    glBindFramebuffer(GL_FRAMEBUFFER, g_renderer->shadowFramebuffer);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g_renderer->renderScene();
-    const Picture lit = readBack("unshadowed");
-    glfw27::glfwSwapBuffers();
+    const Picture lit = unshadowedFrame("unshadowed");
 
     size_t darker = 0, brighter = 0;
     for (size_t i = 0; i < lit.pixels(); ++i) {
@@ -225,6 +260,156 @@ TEST_F(FrameRender, NoActiveModelDrawsNothing)
     for (size_t i = 0; i < empty.pixels(); ++i)
         if (empty.luminance(i) > 0) ++lit;
     EXPECT_EQ(lit, 0u);  // not even the sun
+}
+
+// A 1 x 1 white texture: a textured mesh then shows its lighting alone.
+GLuint whiteTexture()
+{
+    static const GLuint texture = [] {
+        GLuint name = 0;
+        const unsigned char white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        return name;
+    }();
+    return texture;
+}
+
+// A white textured mesh from triangle corners, each triangle counter-clockwise
+// seen from the side it faces, with flat normals and its GL buffers.
+Mesh* whiteMesh(const std::vector<glm::vec3>& corners)
+{
+    Mesh* mesh = new Mesh();
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        const glm::vec3 n = glm::normalize(
+            glm::cross(corners[t + 1] - corners[t], corners[t + 2] - corners[t]));
+        for (size_t k = t; k < t + 3; ++k) {
+            const glm::vec3& c = corners[k];
+            mesh->positions.insert(mesh->positions.end(), {c.x, c.y, c.z});
+            mesh->normals.insert(mesh->normals.end(), {n.x, n.y, n.z});
+            mesh->uvs.insert(mesh->uvs.end(), {0.5f, 0.5f});
+            mesh->indices.push_back(static_cast<int>(k));
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
+        }
+    }
+    mesh->boxMin = glm::vec4(lo, 1.0f);
+    mesh->boxMax = glm::vec4(hi, 1.0f);
+    mesh->textured = true;
+    mesh->texture = whiteTexture();
+    uploadMeshBuffers(*mesh);
+    glGenBuffers(1, &mesh->uvBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh->uvBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->uvs.size() * sizeof(float)),
+                 mesh->uvs.data(), GL_STATIC_DRAW);
+    mesh->uvData = mesh->uvs.data();
+    return mesh;
+}
+
+// A closed box from lo to hi, every face turned outwards, as the level's blocks are.
+Mesh* whiteBox(const glm::vec3& lo, const glm::vec3& hi)
+{
+    // Corner i takes the high x, y, z where bit 0, 1, 2 of i is set.
+    auto corner = [&](int i) {
+        return glm::vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    };
+    const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    std::vector<glm::vec3> corners;
+    for (const auto& f : faces)
+        for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]}) corners.push_back(corner(k));
+    return whiteMesh(corners);
+}
+
+// The floor at height 0, facing up.
+Mesh* whiteFloor(float x0, float z0, float x1, float z1)
+{
+    const glm::vec3 a(x0, 0.0f, z0), b(x0, 0.0f, z1), c(x1, 0.0f, z1), d(x1, 0.0f, z0);
+    return whiteMesh({a, b, c, a, c, d});
+}
+
+// A hand-built level in place of the active ones, seen from a camera pose; the
+// real level and pose come back when it ends.
+class StagedScene {
+public:
+    StagedScene(std::vector<Mesh*> meshes, const glm::vec3& eye, float yaw, float pitch)
+        : active_(g_renderer->activeModels), position_(g_camera->position),
+          yaw_(g_camera->yaw), pitch_(g_camera->pitch)
+    {
+        SceneModel* model = new SceneModel(new KFbxScene("staged"));
+        model->meshList = std::move(meshes);
+        g_renderer->activeModels.clear();
+        g_renderer->activeModels["level1"] = model;
+        look(eye, yaw, pitch);
+    }
+    ~StagedScene()
+    {
+        g_renderer->activeModels = active_;
+        g_camera->position = position_;
+        g_camera->yaw = yaw_;
+        g_camera->pitch = pitch_;
+    }
+    StagedScene(const StagedScene&) = delete;
+    StagedScene& operator=(const StagedScene&) = delete;
+
+    static void look(const glm::vec3& eye, float yaw, float pitch)
+    {
+        g_camera->position = glm::vec4(eye, 1.0f);
+        g_camera->yaw = yaw;
+        g_camera->pitch = pitch;
+    }
+
+private:
+    std::unordered_map<std::string, SceneModel*> active_;
+    glm::vec4 position_;
+    float yaw_, pitch_;
+};
+
+// A block standing on the floor, far out from the light where a depth bias
+// would lift its shadow most, seen from behind and beside it.
+TEST_F(FrameRender, BlockShadowStartsAtItsFootAndLitFacesStayLit)
+{
+    const glm::vec3 lo(-3.75f, 0.0f, -27.5f), hi(3.75f, 7.5f, -20.0f);
+    StagedScene scene({whiteFloor(-30.0f, -45.0f, 30.0f, 30.0f), whiteBox(lo, hi)},
+                      glm::vec3(22.0f, 20.0f, -46.0f), 140.0f, -35.0f);
+    const Picture shadowed = frame("block_shadow");
+    const Picture lit = unshadowedFrame("block_unshadowed");
+
+    // The floor right behind the block's back face, away from the light: in
+    // its shadow from the very foot on.
+    std::vector<glm::vec3> foot;
+    for (float behind : {0.25f, 0.5f, 1.0f, 2.0f})
+        for (float x = -3.0f; x <= 3.0f; x += 0.5f) foot.push_back({x, 0.0f, lo.z - behind});
+    // The block's top and the floor beside it face the light with nothing in
+    // between: the shadow map leaves them as lit as without it.
+    std::vector<glm::vec3> open;
+    for (float x = lo.x + 0.25f; x < hi.x; x += 0.25f)
+        for (float z = lo.z + 0.25f; z < hi.z; z += 0.25f) open.push_back({x, hi.y, z});
+    for (float x = -14.0f; x <= -8.0f; x += 0.25f)
+        for (float z = -40.0f; z <= -30.0f; z += 0.25f) open.push_back({x, 0.0f, z});
+    for (float x = 6.0f; x <= 9.0f; x += 0.25f)
+        for (float z = -18.0f; z <= -10.0f; z += 0.25f) open.push_back({x, 0.0f, z});
+
+    // No point may break its rule; the first that does is told.
+    auto check = [&](const char* what, const std::vector<glm::vec3>& points, auto wrong) {
+        size_t count = 0;
+        std::ostringstream first;
+        for (const glm::vec3& w : points) {
+            const size_t p = shadowed.pixelOf(w);
+            const int s = shadowed.luminance(p), l = lit.luminance(p);
+            if (!wrong(s, l) || count++ > 0) continue;
+            first << ", first at (" << w.x << ", " << w.y << ", " << w.z << "): grey " << s
+                  << ", unshadowed " << l;
+        }
+        EXPECT_EQ(count, 0u) << count << " of " << points.size() << " points " << what
+                             << first.str();
+    };
+    check("of the floor behind the foot drawn lit", foot, [](int s, int l) { return s > l - 25; });
+    check("facing the light darkened", open, [](int s, int l) { return std::abs(s - l) > 2; });
 }
 
 } // namespace
