@@ -2,9 +2,8 @@
 // the client-array pass and culling off draw the same picture; lines mode draws
 // lines; filter changes wait for the buffer-object pass; an empty level draws
 // nothing. Then hand-built scenes in the same renderer: a block's shadow starts
-// at its foot and lit faces stay lit; a mesh out of view is skipped and still
-// casts its shadow; and facing the sun in each level scene, the sun and its
-// flares show without washing out. Pictures are kept under tests/artifacts of
+// at its foot and lit faces stay lit; and facing the sun in each level scene,
+// the sun and its flares show without washing out. Pictures are kept under tests/artifacts of
 // the build.
 #include "app/Camera.h"
 #include "app/GameLoop.h"
@@ -41,17 +40,20 @@ struct Picture {
         return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
     }
     size_t pixels() const { return rgb.size() / 3; }
-    // The pixel that shows world point p in the camera's current view; the
-    // point must be in the picture.
+    // The pixel at a point in clip space; the point must be in the picture.
+    size_t pixelAt(const glm::vec4& clip) const
+    {
+        const int x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * width);
+        const int y = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * height);
+        EXPECT_TRUE(clip.w > 0.0f && x >= 0 && x < width && y >= 0 && y < height)
+            << "(" << clip.x << ", " << clip.y << ", " << clip.w << ") is out of the picture";
+        return static_cast<size_t>(std::clamp(y, 0, height - 1)) * width +
+               static_cast<size_t>(std::clamp(x, 0, width - 1));
+    }
+    // The pixel that shows world point p in the camera's current view.
     size_t pixelOf(const glm::vec3& p) const
     {
-        const glm::vec3 w = glm::project(p, g_camera->viewMatrix(), g_camera->projection,
-                                         glm::vec4(0.0f, 0.0f, width, height));
-        const int x = static_cast<int>(w.x);
-        const int y = height - 1 - static_cast<int>(w.y);
-        EXPECT_TRUE(x >= 0 && x < width && y >= 0 && y < height && w.z < 1.0f)
-            << "(" << p.x << ", " << p.y << ", " << p.z << ") is out of the picture";
-        return static_cast<size_t>(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1);
+        return pixelAt(g_camera->projection * g_camera->viewMatrix() * glm::vec4(p, 1.0f));
     }
     // Share of the picture above 97 % grey.
     double washedOut() const
@@ -332,19 +334,28 @@ Mesh* whiteFloor(float x0, float z0, float x1, float z1)
     return whiteMesh({a, b, c, a, c, d});
 }
 
-// A hand-built level in place of the active ones, seen from a camera pose; the
+// A hand-built level of the given meshes.
+SceneModel* stagedModel(std::vector<Mesh*> meshes)
+{
+    SceneModel* model = new SceneModel(new KFbxScene("staged"));
+    model->meshList = std::move(meshes);
+    return model;
+}
+
+// One scene model in place of the active ones, seen from a camera pose; the
 // real level and pose come back when it ends.
 class StagedScene {
 public:
-    StagedScene(std::vector<Mesh*> meshes, const glm::vec3& eye, float yaw, float pitch)
+    StagedScene(const std::string& name, SceneModel* model, const glm::vec3& eye, float yaw,
+                float pitch)
         : active_(g_renderer->activeModels), position_(g_camera->position),
           yaw_(g_camera->yaw), pitch_(g_camera->pitch)
     {
-        SceneModel* model = new SceneModel(new KFbxScene("staged"));
-        model->meshList = std::move(meshes);
         g_renderer->activeModels.clear();
-        g_renderer->activeModels["level1"] = model;
-        look(eye, yaw, pitch);
+        g_renderer->activeModels[name] = model;
+        g_camera->position = glm::vec4(eye, 1.0f);
+        g_camera->yaw = yaw;
+        g_camera->pitch = pitch;
     }
     ~StagedScene()
     {
@@ -356,25 +367,40 @@ public:
     StagedScene(const StagedScene&) = delete;
     StagedScene& operator=(const StagedScene&) = delete;
 
-    static void look(const glm::vec3& eye, float yaw, float pitch)
-    {
-        g_camera->position = glm::vec4(eye, 1.0f);
-        g_camera->yaw = yaw;
-        g_camera->pitch = pitch;
-    }
-
 private:
     std::unordered_map<std::string, SceneModel*> active_;
     glm::vec4 position_;
     float yaw_, pitch_;
 };
 
+// Every point's pixel in the shadowed picture against the same pixel without
+// shadows: none may be wrong; the count and the first that is are told.
+template <class Wrong>
+void expectNone(const char* what, const std::vector<glm::vec3>& points, const Picture& shadowed,
+                const Picture& unshadowed, Wrong wrong)
+{
+    size_t count = 0;
+    std::ostringstream first;
+    for (const glm::vec3& w : points) {
+        const size_t p = shadowed.pixelOf(w);
+        const int s = shadowed.luminance(p), l = unshadowed.luminance(p);
+        if (!wrong(s, l) || count++ > 0) continue;
+        first << ", first at (" << w.x << ", " << w.y << ", " << w.z << "): grey " << s
+              << ", unshadowed " << l;
+    }
+    EXPECT_EQ(count, 0u) << count << " of " << points.size() << " points " << what << first.str();
+}
+
+bool drawnLit(int shadowed, int unshadowed) { return shadowed > unshadowed - 25; }
+bool darkened(int shadowed, int unshadowed) { return std::abs(shadowed - unshadowed) > 2; }
+
 // A block standing on the floor, far out from the light where a depth bias
 // would lift its shadow most, seen from behind and beside it.
 TEST_F(FrameRender, BlockShadowStartsAtItsFootAndLitFacesStayLit)
 {
     const glm::vec3 lo(-3.75f, 0.0f, -27.5f), hi(3.75f, 7.5f, -20.0f);
-    StagedScene scene({whiteFloor(-30.0f, -45.0f, 30.0f, 30.0f), whiteBox(lo, hi)},
+    StagedScene scene("level1",
+                      stagedModel({whiteFloor(-30.0f, -45.0f, 30.0f, 30.0f), whiteBox(lo, hi)}),
                       glm::vec3(22.0f, 20.0f, -46.0f), 140.0f, -35.0f);
     const Picture shadowed = frame("block_shadow");
     const Picture lit = unshadowedFrame("block_unshadowed");
@@ -394,22 +420,53 @@ TEST_F(FrameRender, BlockShadowStartsAtItsFootAndLitFacesStayLit)
     for (float x = 6.0f; x <= 9.0f; x += 0.25f)
         for (float z = -18.0f; z <= -10.0f; z += 0.25f) open.push_back({x, 0.0f, z});
 
-    // No point may break its rule; the first that does is told.
-    auto check = [&](const char* what, const std::vector<glm::vec3>& points, auto wrong) {
-        size_t count = 0;
-        std::ostringstream first;
-        for (const glm::vec3& w : points) {
-            const size_t p = shadowed.pixelOf(w);
-            const int s = shadowed.luminance(p), l = lit.luminance(p);
-            if (!wrong(s, l) || count++ > 0) continue;
-            first << ", first at (" << w.x << ", " << w.y << ", " << w.z << "): grey " << s
-                  << ", unshadowed " << l;
-        }
-        EXPECT_EQ(count, 0u) << count << " of " << points.size() << " points " << what
-                             << first.str();
+    expectNone("of the floor behind the foot drawn lit", foot, shadowed, lit, drawnLit);
+    expectNone("facing the light darkened", open, shadowed, lit, darkened);
+}
+
+// Facing the sun in each level scene, whatever its mesh count: the sun shows
+// clearly, the ring flare keeps a dark middle inside a bright ring, and almost
+// nothing washes out to white.
+TEST_F(FrameRender, SunAndFlaresShowFacingTheSun)
+{
+    struct Scene {
+        const char* name;
+        SceneModel* model;
     };
-    check("of the floor behind the foot drawn lit", foot, [](int s, int l) { return s > l - 25; });
-    check("facing the light darkened", open, [](int s, int l) { return std::abs(s - l) > 2; });
+    for (const Scene& level : {Scene{"level1", g_level1Model}, Scene{"level2", g_level2Model},
+                               Scene{"endcube", g_endcubeModel}}) {
+        SCOPED_TRACE(level.name);
+        StagedScene scene(level.name, level.model, glm::vec3(-10.0f, 9.0f, 20.0f), 100.0f, 20.0f);
+        const Picture picture = frame(std::string("sun_") + level.name);
+
+        // Where the lens flare puts its squares for this view, and the pixel
+        // that shows point (u, v) of a square (corners at -1 and 1).
+        const glm::mat4 view = g_camera->viewMatrix();
+        const glm::vec3& light = g_renderer->lightPosition;
+        const LensFlareLayout layout = computeLensFlareLayout(
+            view, glm::vec3(g_camera->position), glm::vec3(g_camera->target), glm::vec3(1.0f),
+            glm::vec3(light.x, light.y, 60.0f), glm::vec2(30.0f), 0.5f, 1e-8f);
+        ASSERT_TRUE(layout.flaresVisible);
+        auto grey = [&](const FlareSquare& square, float u, float v) {
+            const glm::mat4 mvp =
+                billboardMatrix(g_camera->projection, view, glm::inverse(view), square);
+            return picture.luminance(picture.pixelAt(mvp * glm::vec4(u, v, 0.0f, 1.0f)));
+        };
+        EXPECT_GE(grey(layout.sun, 0.0f, 0.0f), 100) << "the sun";
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "flare " << k + 1);
+            const FlareSquare& flare = layout.flares[k];
+            // Flare4's bitmap is a ring, the others a glow brightest in the middle.
+            const float brightest = flare.slot == 3 ? 0.68f : 0.0f;
+            const int shown = grey(flare, brightest, 0.0f);
+            EXPECT_GE(shown, grey(flare, 1.3f, 0.0f) + 40) << "no brighter than beside it";
+            EXPECT_LE(shown, 230) << "washed out";
+            if (flare.slot == 3) {
+                EXPECT_GE(shown, grey(flare, 0.34f, 0.0f) + 25) << "no ring";
+            }
+        }
+        EXPECT_LT(picture.washedOut(), 0.005);
+    }
 }
 
 } // namespace
