@@ -2,8 +2,9 @@
 // the client-array pass and culling off draw the same picture; lines mode draws
 // lines; filter changes wait for the buffer-object pass; an empty level draws
 // nothing. Then hand-built scenes in the same renderer: a block's shadow starts
-// at its foot and lit faces stay lit; and facing the sun in each level scene,
-// the sun and its flares show without washing out. Pictures are kept under tests/artifacts of
+// at its foot and lit faces stay lit; a mesh out of view is skipped and still
+// casts its shadow; and facing the sun in each level scene, the sun and its
+// flares show without washing out. Pictures are kept under tests/artifacts of
 // the build.
 #include "app/Camera.h"
 #include "app/GameLoop.h"
@@ -422,6 +423,41 @@ TEST_F(FrameRender, BlockShadowStartsAtItsFootAndLitFacesStayLit)
 
     expectNone("of the floor behind the foot drawn lit", foot, shadowed, lit, drawnLit);
     expectNone("facing the light darkened", open, shadowed, lit, darkened);
+}
+
+// A block hanging behind the camera, between the light and the floor in view:
+// with culling on the colour pass skips it, and it still casts its shadow.
+TEST_F(FrameRender, MeshOutOfViewIsSkippedAndStillCastsItsShadow)
+{
+    Mesh* hidden = whiteBox({-2.0f, 9.0f, 3.0f}, {2.0f, 11.0f, 7.0f});
+    StagedScene scene("level1", stagedModel({whiteFloor(-30.0f, -45.0f, 30.0f, 30.0f), hidden}),
+                      glm::vec3(0.0f, 6.0f, 0.0f), 270.0f, -25.0f);
+
+    // Triangles a whole frame sends down, the depth pass's and the colour pass's.
+    auto trianglesOfAFrame = [] {
+        GLuint query = 0, count = 0;
+        glGenQueries(1, &query);
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        g_renderer->updateModels(0, g_levelObjectIds[0], false);
+        g_renderer->renderFrame();
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+        glDeleteQueries(1, &query);
+        glfw27::glfwSwapBuffers();
+        return count;
+    };
+    g_frustumCulling = false;
+    const GLuint unculled = trianglesOfAFrame();
+    g_frustumCulling = true;
+    const GLuint culled = trianglesOfAFrame();
+    EXPECT_EQ(unculled - culled, hidden->indices.size() / 3) << "only the hidden block is skipped";
+
+    const Picture shadowed = frame("hidden_block_shadow");
+    const Picture lit = unshadowedFrame("hidden_block_unshadowed");
+    std::vector<glm::vec3> shade;  // the middle of its shadow on the floor
+    for (float x = -1.5f; x <= 1.5f; x += 0.5f)
+        for (float z = -38.0f; z <= -26.0f; z += 1.0f) shade.push_back({x, 0.0f, z});
+    expectNone("of the hidden block's shadow drawn lit", shade, shadowed, lit, drawnLit);
 }
 
 // Facing the sun in each level scene, whatever its mesh count: the sun shows
