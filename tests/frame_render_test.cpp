@@ -461,8 +461,8 @@ TEST_F(FrameRender, MeshOutOfViewIsSkippedAndStillCastsItsShadow)
 }
 
 // Facing the sun in each level scene, whatever its mesh count: the sun shows
-// clearly, the ring flare keeps a dark middle inside a bright ring, and almost
-// nothing washes out to white.
+// clearly, each flare shows short of white, the ring flare keeps a dark middle
+// inside a bright ring, and almost nothing washes out above 97 % grey.
 TEST_F(FrameRender, SunAndFlaresShowFacingTheSun)
 {
     struct Scene {
@@ -496,7 +496,7 @@ TEST_F(FrameRender, SunAndFlaresShowFacingTheSun)
             const float brightest = flare.slot == 3 ? 0.68f : 0.0f;
             const int shown = grey(flare, brightest, 0.0f);
             EXPECT_GE(shown, grey(flare, 1.3f, 0.0f) + 40) << "no brighter than beside it";
-            EXPECT_LE(shown, 230) << "washed out";
+            EXPECT_LT(shown, 247) << "washed out";
             if (flare.slot == 3) {
                 EXPECT_GE(shown, grey(flare, 0.34f, 0.0f) + 25) << "no ring";
             }

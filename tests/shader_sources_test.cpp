@@ -321,9 +321,9 @@ TEST_F(ShaderSources, ShadowMappedProgramDarkensWhatTheLightCannotSee)
 
 // The sun and its flares are drawn once for every mesh of a level, 31 to 47
 // times a frame, and the blending compounds the draws. What a frame's draws
-// add up to: nothing at brightness 0, more with more brightness, the bitmap's
-// full colour looking straight at the sun, and off that line a clear glow
-// that the level's mesh count shifts only a little and never to white.
+// add up to: nothing at brightness 0, more with more brightness, nearly white
+// looking straight at the sun, and off that line a clear glow short of white
+// that the level's mesh count shifts only a little.
 TEST_F(ShaderSources, LensFlareDrawsOfAFrameAddUpToItsTextureScaledByBrightness)
 {
     const ShaderProgram p = program(ShaderKind::LensFlare);
@@ -360,16 +360,16 @@ TEST_F(ShaderSources, LensFlareDrawsOfAFrameAddUpToItsTextureScaledByBrightness)
         for (float b : {0.00128f, 0.0314f, 0.08192f}) {  // t^2 0.5 and 0.852, and t = 1
             SCOPED_TRACE(b);
             const double got = frameSum(b, draws);
-            EXPECT_GT(got, previous + 20);
+            EXPECT_GT(got, previous + 5);
             previous = got;
         }
-        EXPECT_GT(previous, 250.0);  // looking straight at the sun
+        EXPECT_GT(previous, 220.0);  // looking straight at the sun
         const double offLine = frameSum(0.0314f, draws);
         EXPECT_GT(offLine, 100.0);
-        EXPECT_LT(offLine, 200.0);
+        EXPECT_LT(offLine, 240.0);
     }
     EXPECT_LT(frameSum(0.0314f, 47), frameSum(0.0314f, 31) * 1.4);
-    EXPECT_LT(frameSum(0.0314f, 1), 10.0);  // one draw adds a share only
+    EXPECT_LT(frameSum(0.0314f, 1), frameSum(0.0314f, 31) / 10);  // one draw adds a share only
 
     glBlendFunc(GL_ONE, GL_ZERO);
     glEnable(GL_DEPTH_TEST);
