@@ -335,11 +335,14 @@ Mesh* whiteFloor(float x0, float z0, float x1, float z1)
     return whiteMesh({a, b, c, a, c, d});
 }
 
-// A hand-built level of the given meshes.
+// A hand-built level of the given meshes; like the game's own scene models it
+// stays for the whole process.
 SceneModel* stagedModel(std::vector<Mesh*> meshes)
 {
+    static auto* kept = new std::vector<SceneModel*>;
     SceneModel* model = new SceneModel(new KFbxScene("staged"));
     model->meshList = std::move(meshes);
+    kept->push_back(model);
     return model;
 }
 
