@@ -19,12 +19,14 @@ out vec4 fragColor;
 
 const float shininess = 32.0;
 const float highlightStrength = 0.3;
-// Keeps lit faces from shadowing themselves on top of the depth pass's polygon offset.
-const float depthBias = 0.0005;
 
 // 1 fully lit, 0 fully in shadow. The depth texture filters linearly, so one
 // comparing lookup already blends four map texels and softens the edge.
 // Explicit level: the lookup sits in non-uniform control flow.
+// No depth bias here: the depth pass keeps only the faces turned away from the
+// light, pushed back by its polygon offset, so a lit face never meets its own
+// depth; any constant bias would grow with the distance from the light and
+// lift the shadow off the foot of every block.
 float lightVisibility()
 {
     if (shadowCoord.w <= 0.0)
@@ -32,7 +34,7 @@ float lightVisibility()
     vec3 p = shadowCoord.xyz / shadowCoord.w;
     if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0))))
         return 1.0;  // outside what the light's map covers
-    return textureLod(shadow_map, vec3(p.xy, p.z - depthBias), 0.0);
+    return textureLod(shadow_map, p, 0.0);
 }
 
 void main()

@@ -1,6 +1,11 @@
 // Frame benchmark: the median frame time of the real renderer on level 1 (after
-// the level intro) against a bare loop that only clears the 4096 x 4096 shadow
-// map and the window and swaps. Run it under an X server of 1280 x 1024, e.g.
+// the level intro) in two poses, each against a bare loop that only clears the
+// 4096 x 4096 shadow map and the window and swaps:
+//   overview: the level's start pose, looking away from the sun, so every sun
+//     and flare square falls off-screen;
+//   facing the sun: the sun and its four flares on screen, where the sun's
+//     squares, drawn once for every mesh, cover much of the window.
+// Run it under an X server of 1280 x 1024, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./frame_bench [frames] [screenshot.ppm]
 // It works from the staged run directory (level files, Shader/, Textures/).
 #include "app/Camera.h"
@@ -26,6 +31,22 @@ using namespace glfw27;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+struct Pose {
+    glm::vec4 position;
+    float yaw, pitch;
+};
+
+// Looking up towards the sun from above the level: the sun and all four
+// flares are on screen.
+const Pose kFacingTheSun{glm::vec4(-10.0f, 9.0f, 20.0f, 1.0f), 100.0f, 20.0f};
+
+void usePose(const Pose& pose)
+{
+    g_camera->position = pose.position;
+    g_camera->yaw = pose.yaw;
+    g_camera->pitch = pose.pitch;
+}
 
 double median(std::vector<double> values)
 {
@@ -109,20 +130,26 @@ int main(int argc, char** argv)
         glfwSwapBuffers();
     }
 
-    // Interleaved blocks, so drift in the machine's load hits both loops alike.
-    std::vector<double> gameMs, bareMs;
+    // Interleaved blocks, so drift in the machine's load hits every loop alike.
+    const Pose overview{g_camera->position, g_camera->yaw, g_camera->pitch};
+    std::vector<double> overviewMs, sunMs, bareMs;
     const int block = 10;
     for (int done = 0; done < frames; done += block) {
-        timeFrames(gameFrame, block, gameMs);
+        usePose(overview);
+        timeFrames(gameFrame, block, overviewMs);
+        usePose(kFacingTheSun);
+        timeFrames(gameFrame, block, sunMs);
         timeFrames(bareFrame, block, bareMs);
     }
 
-    const double game = median(gameMs), bare = median(bareMs);
+    const double over = median(overviewMs), sun = median(sunMs), bare = median(bareMs);
     std::printf("window %d x %d, %zu frames each\n", g_renderer->width, g_renderer->height,
-                gameMs.size());
-    std::printf("game frame median: %8.3f ms\n", game);
-    std::printf("bare loop median:  %8.3f ms\n", bare);
-    std::printf("ratio game/bare:   %8.3f\n", game / bare);
+                bareMs.size());
+    std::printf("overview frame median:  %8.3f ms\n", over);
+    std::printf("facing the sun median:  %8.3f ms\n", sun);
+    std::printf("bare loop median:       %8.3f ms\n", bare);
+    std::printf("ratio overview/bare:    %8.3f\n", over / bare);
+    std::printf("ratio facing sun/bare:  %8.3f\n", sun / bare);
     glfwTerminate();
     return 0;
 }

@@ -319,7 +319,12 @@ TEST_F(ShaderSources, ShadowMappedProgramDarkensWhatTheLightCannotSee)
     }
 }
 
-TEST_F(ShaderSources, LensFlareAddsItsTextureScaledByBrightness)
+// The sun and its flares are drawn once for every mesh of a level, 31 to 47
+// times a frame, and the blending compounds the draws. What a frame's draws
+// add up to: nothing at brightness 0, more with more brightness, nearly white
+// looking straight at the sun, and off that line a clear glow short of white
+// that the level's mesh count shifts only a little.
+TEST_F(ShaderSources, LensFlareDrawsOfAFrameAddUpToItsTextureScaledByBrightness)
 {
     const ShaderProgram p = program(ShaderKind::LensFlare);
     loadSquare(1.0f);
@@ -333,23 +338,39 @@ TEST_F(ShaderSources, LensFlareAddsItsTextureScaledByBrightness)
     glBindTexture(GL_TEXTURE_2D, white_);
     glUniform1i(p.LensFlareTextureLoc, 0);
 
-    int previous = -1;
-    for (float b : {0.0f, 0.00128f, 0.0314f, 0.08192f}) {
-        SCOPED_TRACE(b);
-        glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
+    // Red over a 4 x 4 patch in the middle, after the draws on a black sky:
+    // the patch takes in every step of a fixed dither pattern.
+    auto frameSum = [&](float b, int draws) {
         glClear(GL_COLOR_BUFFER_BIT);
         const glm::vec4 brightness(b, b, b, 1.0f);
         glUniform4fv(p.BrightnessLoc, 1, glm::value_ptr(brightness));
-        drawSquare(p);
-        const int got = pixel(kSize / 2, kSize / 2).r;
-        if (b == 0.0f) {
-            EXPECT_NEAR(64, got, 1);  // nothing added
+        for (int i = 0; i < draws; ++i) drawSquare(p);
+        unsigned char rgb[4 * 4 * 3] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(kSize / 2, kSize / 2, 4, 4, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        double sum = 0;
+        for (int i = 0; i < 16; ++i) sum += rgb[3 * i];
+        return sum / 16;
+    };
+
+    for (int draws : {31, 46, 47}) {
+        SCOPED_TRACE(testing::Message() << draws << " draws");
+        EXPECT_EQ(0.0, frameSum(0.0f, draws));
+        double previous = 0;
+        for (float b : {0.00128f, 0.0314f, 0.08192f}) {  // t^2 0.5 and 0.852, and t = 1
+            SCOPED_TRACE(b);
+            const double got = frameSum(b, draws);
+            EXPECT_GT(got, previous + 5);
+            previous = got;
         }
-        EXPECT_GT(got, previous);
-        previous = got;
+        EXPECT_GT(previous, 220.0);  // looking straight at the sun
+        const double offLine = frameSum(0.0314f, draws);
+        EXPECT_GT(offLine, 100.0);
+        EXPECT_LT(offLine, 240.0);
     }
-    EXPECT_GT(previous, 240);  // looking straight at the sun
-    glClearColor(0, 0, 0, 0);
+    EXPECT_LT(frameSum(0.0314f, 47), frameSum(0.0314f, 31) * 1.4);
+    EXPECT_LT(frameSum(0.0314f, 1), frameSum(0.0314f, 31) / 10);  // one draw adds a share only
+
     glBlendFunc(GL_ONE, GL_ZERO);
     glEnable(GL_DEPTH_TEST);
 }
