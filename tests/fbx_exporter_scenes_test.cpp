@@ -9,6 +9,7 @@
 #include "scene/SceneModel.h"
 #include "tests/ExporterFixtures.h"
 #include "tests/GlTestContext.h"
+#include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
@@ -39,15 +40,6 @@ std::string formName(Form form)
     }
 }
 
-KFbxSdkManager* manager()
-{
-    static KFbxSdkManager* made = [] {
-        KFbxSdkManager* m = KFbxSdkManager::Create();
-        m->SetIOSettings(KFbxIOSettings::Create(m, "IOSRoot"));
-        return m;
-    }();
-    return made;
-}
 
 // The folder of one form's fixtures (relative texture names start there).
 std::string formDir(Form form)
@@ -71,16 +63,6 @@ std::string writeScene(const fbxw::Scene& scene, const std::string& name, Form f
     return binary;
 }
 
-KFbxScene* import(const std::string& path, std::string* error = nullptr)
-{
-    KFbxScene* scene = KFbxScene::Create(manager(), "");
-    KFbxImporter* importer = KFbxImporter::Create(manager(), "");
-    const bool ok =
-        importer->Initialize(path.c_str(), -1, manager()->GetIOSettings()) && importer->Import(scene, false);
-    if (error) *error = importer->GetLastErrorString();
-    importer->Destroy(false, false);
-    return ok ? scene : nullptr;
-}
 
 KFbxNode* findNode(KFbxNode* node, const std::string& name)
 {
@@ -149,7 +131,7 @@ TEST_P(ExporterScenes, PivotsAndOffsetsPlaceTheNode)
     // Axes: R S, so x -> (0,2,0) and y -> (-2,0,0).
     const fbxw::Scene scene = fixtures::pivots();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "pivots", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "pivots", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     expectPoses(s, {{"Pivoted", {0, 2, 0}, {-2, 0, 0}, {12, 4, 2}}});
 }
@@ -162,7 +144,7 @@ TEST_P(ExporterScenes, PreAndPostRotationAndRotationOrder)
     // Without RotationActive, neither pre/post-rotation nor the order counts.
     const fbxw::Scene scene = fixtures::rotations();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "rotations", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "rotations", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     expectPoses(s, {
                        {"Pre", {0, 1, 0}, {-1, 0, 0}, {0, 0, 0}},
@@ -183,7 +165,7 @@ TEST_P(ExporterScenes, InheritTypesOfAChildUnderAStretchedParent)
     // Rrs: the parent's own scaling is not passed on: Rz: (0,1,0), (-1,0,0).
     const fbxw::Scene scene = fixtures::inheritTypes();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "inherit", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "inherit", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     expectPoses(s, {
                        {"RSrs", {0, 1, 0}, {-2, 0, 0}, {2, 0, 0}},
@@ -200,7 +182,7 @@ TEST_P(ExporterScenes, PropertiesLeftOutComeFromTheTemplate)
     // template's pre-rotation: x -> (0,1,0).
     const fbxw::Scene scene = fixtures::templated();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "template", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "template", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     expectPoses(s, {
                        {"Sparse", {0, 2, 0}, {-2, 0, 0}, {1, 0, 0}},
@@ -217,7 +199,7 @@ TEST_P(ExporterScenes, AnimatedNodesWithPivotsAndOffsetsFollowTheirKeys)
     // "Grow" scales 1 -> 3 over 2 s: at 1 s its x axis is (2,0,0).
     const fbxw::Scene scene = fixtures::animatedPivots();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "animated_pivots", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "animated_pivots", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     s->GetEvaluator()->SetContext(KFbxCast<KFbxAnimStack>(s->GetSrcObject(KFbxAnimStack::ClassId, 0)));
     const double h = std::sqrt(0.5);
@@ -236,7 +218,7 @@ TEST_P(ExporterScenes, GeometricTransformIsNeitherAppliedNorInherited)
     // its child "Top" 100 above it. Neither matrix nor positions show them.
     const fbxw::Scene scene = fixtures::geometric();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "geometric", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "geometric", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     SceneModel* m = model(s);
     ASSERT_EQ(m->meshes().size(), 2u);
@@ -251,7 +233,7 @@ TEST_P(ExporterScenes, TheActiveStackIsTheOneTheDocumentNames)
     // (1.5 s to 4 s) as the span, and the meshes start at its pose at 1.5 s.
     const fbxw::Scene scene = fixtures::secondActive();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "second_active", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "second_active", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     std::string out;
     SceneModel* m = model(s, &out);
@@ -290,7 +272,7 @@ TEST_P(ExporterScenes, ActiveNameWithoutAStackOrTakeOrSharedByTwo)
         SCOPED_TRACE(c.name);
         const fbxw::Scene scene = fixtures::activeName(c.active, c.twin, c.take);
         std::string error;
-        KFbxScene* s = import(writeScene(scene, c.name, GetParam()), &error);
+        KFbxScene* s = kitImport(writeScene(scene, c.name, GetParam()), &error);
         ASSERT_TRUE(s) << error;
         KTimeSpan timeline;
         s->GetGlobalSettings().GetTimelineDefaultTimeSpan(timeline);
@@ -335,7 +317,7 @@ TEST_P(ExporterScenes, TextureNamesPointAtTheFileFoundAndEmbeddedOnesLoadFromThe
         {absolute, 2}, {dir + "/sub/relative_tex.bmp", 4}, {dir + "/sub/relative_tex.bmp", 4}, {dir + "/packed.bmp", 3}};
     const fbxw::Scene scene = fixtures::textures(cases);
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "textures", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "textures", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     std::string out;
     SceneModel* m = model(s, &out);
@@ -354,7 +336,7 @@ TEST_P(ExporterScenes, MaterialsKeepTheirRawColoursAndTheirLinkOrder)
 {
     const fbxw::Scene scene = fixtures::materials();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "materials", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "materials", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     auto materialsOf = [&](const char* name) {
         std::vector<std::string> names;
@@ -383,7 +365,7 @@ TEST_P(ExporterScenes, SceneWithoutMeshesImportsAndConvertsToNone)
 {
     const fbxw::Scene scene = fixtures::nullOnly();
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "null_only", GetParam()), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "null_only", GetParam()), &error);
     ASSERT_TRUE(s) << error;
     ASSERT_EQ(s->GetRootNode()->GetChildCount(), 1);
     EXPECT_EQ(s->GetRootNode()->GetChild(0)->GetChildCount(), 1);
@@ -424,7 +406,7 @@ TEST(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
     Assimp::Exporter exporter;
     ASSERT_EQ(exporter.Export(read, "fbxa", exported), AI_SUCCESS) << exporter.GetErrorString();
 
-    KFbxScene* s = import(exported, &error);
+    KFbxScene* s = kitImport(exported, &error);
     ASSERT_TRUE(s) << error;
     // Parent: Ry(90) turns x to -z; Child: (0,0,2) under it lands at (5,0,0),
     // its y axis scaled by 2.

@@ -2,6 +2,7 @@
 // switches, the scene graph it builds, and node transforms from the evaluator.
 #include "scene/FbxKit.h"
 #include "tests/ExporterFixtures.h"
+#include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
@@ -23,28 +24,7 @@ std::string writeScene(const fbxw::Scene& scene, const std::string& name)
     return path;
 }
 
-KFbxSdkManager* manager()
-{
-    static KFbxSdkManager* made = [] {
-        KFbxSdkManager* m = KFbxSdkManager::Create();
-        m->SetIOSettings(KFbxIOSettings::Create(m, "IOSRoot"));
-        return m;
-    }();
-    return made;
-}
 
-// The scene, or null with the importer's error in *error.
-KFbxScene* import(const std::string& path, std::string* error = nullptr,
-                  KFbxIOSettings* settings = nullptr)
-{
-    KFbxScene* scene = KFbxScene::Create(manager(), "");
-    KFbxImporter* importer = KFbxImporter::Create(manager(), "");
-    const bool ok = importer->Initialize(path.c_str(), -1, settings ? settings : manager()->GetIOSettings()) &&
-                    importer->Import(scene, false);
-    if (error) *error = importer->GetLastErrorString();
-    importer->Destroy(false, false);
-    return ok ? scene : nullptr;
-}
 
 fbxw::Mesh triangle(const std::string& name)
 {
@@ -88,11 +68,11 @@ TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
 {
     for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir()}) {
         SCOPED_TRACE(path);
-        KFbxImporter* importer = KFbxImporter::Create(manager(), "");
-        EXPECT_FALSE(importer->Initialize(path.c_str(), -1, manager()->GetIOSettings()));
+        KFbxImporter* importer = KFbxImporter::Create(kitManager(), "");
+        EXPECT_FALSE(importer->Initialize(path.c_str(), -1, kitManager()->GetIOSettings()));
         EXPECT_STRNE(importer->GetLastErrorString(), "");
         // Nothing to import after a failed Initialize.
-        EXPECT_FALSE(importer->Import(KFbxScene::Create(manager(), ""), false));
+        EXPECT_FALSE(importer->Import(KFbxScene::Create(kitManager(), ""), false));
         importer->Destroy(false, false);
     }
 }
@@ -122,9 +102,9 @@ TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
         SCOPED_TRACE(c.name);
         const std::string path = scratchDir() + "/" + c.name + ".fbx";
         std::ofstream(path, std::ios::binary) << c.content;
-        KFbxImporter* importer = KFbxImporter::Create(manager(), "");
-        ASSERT_TRUE(importer->Initialize(path.c_str(), -1, manager()->GetIOSettings()));
-        EXPECT_FALSE(importer->Import(KFbxScene::Create(manager(), ""), false));
+        KFbxImporter* importer = KFbxImporter::Create(kitManager(), "");
+        ASSERT_TRUE(importer->Initialize(path.c_str(), -1, kitManager()->GetIOSettings()));
+        EXPECT_FALSE(importer->Import(KFbxScene::Create(kitManager(), ""), false));
         EXPECT_STRNE(importer->GetLastErrorString(), "");
         importer->Destroy(false, false);
     }
@@ -152,7 +132,7 @@ TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
         const std::string path = scratchDir() + "/graph.fbx";
         writeText(path, c.text);
         std::string error;
-        KFbxScene* s = import(path, &error);
+        KFbxScene* s = kitImport(path, &error);
         if (*c.error) {
             EXPECT_EQ(s, nullptr);
             EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
@@ -207,14 +187,14 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
         const std::string path = scratchDir() + "/damaged.fbx";
         writeText(path, c.text);
         std::string error;
-        EXPECT_EQ(import(path, &error), nullptr);
+        EXPECT_EQ(kitImport(path, &error), nullptr);
         EXPECT_EQ(error, "The mesh of the node \"Block\" cannot be read");
     }
 }
 
 TEST(KitSettings, UnknownPathIsRefusedAndKnownSwitchesTakeEffect)
 {
-    KFbxIOSettings* settings = KFbxIOSettings::Create(manager(), "IOSRoot");
+    KFbxIOSettings* settings = KFbxIOSettings::Create(kitManager(), "IOSRoot");
     EXPECT_FALSE(settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
     EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
     EXPECT_FALSE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", false));
@@ -227,9 +207,9 @@ TEST(KitSettings, UnknownPathIsRefusedAndKnownSwitchesTakeEffect)
     const std::string path = writeScene(scene, "switches");
 
     auto importWith = [&](const char* which, bool on) {
-        KFbxIOSettings* s = KFbxIOSettings::Create(manager(), "IOSRoot");
+        KFbxIOSettings* s = KFbxIOSettings::Create(kitManager(), "IOSRoot");
         EXPECT_TRUE(s->SetBoolProp((std::string("Import|AdvOptGrp|FileFormat|Fbx|") + which).c_str(), on));
-        return import(path, nullptr, s);
+        return kitImport(path, nullptr, s);
     };
     auto textureCount = [](KFbxScene* s) {
         KFbxNode* box = findNode(s->GetRootNode(), "Box");
@@ -267,7 +247,7 @@ TEST(KitScene, GraphKeepsTheFilesNodesMeshesAndMaterials)
     scene.addNode("Box", group, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), lambert);
 
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "graph"), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "graph"), &error);
     ASSERT_TRUE(s) << error;
     KFbxNode* root = s->GetRootNode();
     ASSERT_EQ(root->GetChildCount(), 2);
@@ -338,7 +318,7 @@ TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
     scene.nodes[node].materials.push_back(blue);
 
     std::string error;
-    KFbxScene* s = import(writeScene(scene, "two_materials"), &error);
+    KFbxScene* s = kitImport(writeScene(scene, "two_materials"), &error);
     ASSERT_TRUE(s) << error;
     KFbxNode* boxNode = findNode(s->GetRootNode(), "Box");
     ASSERT_NE(boxNode, nullptr);
@@ -373,7 +353,7 @@ TEST(KitScene, ShadingModelComesFromTheFilesElementWhenThePropertyIsAbsent)
     std::ofstream(path, std::ios::trunc) << kept.str();
 
     std::string error;
-    KFbxScene* s = import(path, &error);
+    KFbxScene* s = kitImport(path, &error);
     ASSERT_TRUE(s) << error;
     auto shadingOf = [&](const char* node) {
         KFbxObject* m = findNode(s->GetRootNode(), node)->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0);
@@ -403,7 +383,7 @@ protected:
         fbxw::AnimStack& later = scene.addAnimStack("Later", 1.0, 4.0);
         later.track(parent).translation = {{1.0, {0, 0, 0}}, {4.0, {0, 6, 0}}};
         std::string error;
-        s = import(writeScene(scene, "animated"), &error);
+        s = kitImport(writeScene(scene, "animated"), &error);
         ASSERT_TRUE(s) << error;
         parentNode = findNode(s->GetRootNode(), "Parent");
         childNode = findNode(s->GetRootNode(), "Child");

@@ -1,5 +1,7 @@
 #include "tools/FbxBinaryWriter.h"
 
+#include "scene/FbxSceneBuilder.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -14,29 +16,6 @@ namespace {
 
 using fbxdoc::Record;
 using fbxdoc::Value;
-
-std::vector<unsigned char> decodeBase64(const std::string& text)
-{
-    std::vector<unsigned char> out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (unsigned char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return out;
-}
 
 class Encoder {
 public:
@@ -100,7 +79,7 @@ private:
             std::string text;
             for (const Value& v : r.values)
                 if (v.kind == Value::Kind::String) text += v.text;
-            const std::vector<unsigned char> bytes = decodeBase64(text);
+            const std::vector<unsigned char> bytes = fbxscene::decodeBase64(text);
             out_.push_back('R');
             put32(static_cast<std::uint32_t>(bytes.size()));
             putRaw(bytes.data(), bytes.size());
