@@ -1,5 +1,7 @@
 #include "scene/FbxKit.h"
 
+#include "platform/FileRead.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
@@ -14,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 // What the import derives, where Assimp does not hand over the kit's value:
 // - Control points: Assimp gives every polygon corner its own vertex, so the
@@ -705,9 +708,20 @@ bool KFbxImporter::Initialize(const char* fileName, int, KFbxIOSettings* setting
     initialized_ = false;
     settings_ = settings;
     fileName_ = fileName ? fileName : "";
-    std::FILE* file = std::fopen(fileName_.c_str(), "rb");
+    // Opened without blocking, and only a regular file is read on: a named
+    // pipe without a writer would hold the start for good, and a folder or a
+    // device is no scene.
+    FileRead opened = FileRead::Ok;
+    const int fd = openRegularFile(fileName_, opened);
+    if (fd < 0) {
+        error_ = opened == FileRead::NotRegular ? std::string("File is not a regular file")
+                                                : std::string("File cannot be opened (") + std::strerror(errno) + ")";
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "rb");
     if (!file) {
         error_ = std::string("File cannot be opened (") + std::strerror(errno) + ")";
+        close(fd);
         return false;
     }
     errno = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,7 +86,11 @@ TEST(KitTime, TicksPerMillisecond)
 
 TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
 {
-    for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir()}) {
+    // A named pipe without a writer fails at once instead of waiting for one;
+    // a device is no scene either.
+    const std::string pipe = scratchDir() + "/pipe.fbx";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir(), pipe, std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         KFbxImporter* importer = KFbxImporter::Create(manager(), "");
         EXPECT_FALSE(importer->Initialize(path.c_str(), -1, manager()->GetIOSettings()));
