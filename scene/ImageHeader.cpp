@@ -189,6 +189,73 @@ bool skipSubBlocks(const Bytes& b, std::size_t& pos)
     }
 }
 
+// Walks the LZW codes of one GIF image (its sub-blocks from pos, which is
+// moved past them) without making pixels. False when a code names no entry
+// yet, when the table fills up without a clear code, or when the codes give
+// more pixels than the image has: DevIL's decoder reads outside its tables on
+// such streams. The data may end early, with or without an end code.
+bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, std::uint64_t imagePixels)
+{
+    const std::uint32_t clear = 1u << codeSize, end = clear + 1;
+    std::uint32_t width = codeSize + 1, next = clear + 2, previous = 0;
+    bool havePrevious = false;
+    std::uint64_t pixels = 0;
+    static thread_local std::uint32_t length[4096];
+    for (std::uint32_t i = 0; i < clear; ++i) length[i] = 1;
+
+    std::uint32_t bits = 0, bitCount = 0;
+    std::size_t blockLeft = 0;
+    for (;;) {
+        while (bitCount < width) {
+            if (blockLeft == 0) {
+                if (!b.has(pos, 1)) return true;
+                blockLeft = b.data[pos++];
+                if (blockLeft == 0) return true;  // the image's data ends
+                if (!b.has(pos, blockLeft)) {
+                    pos = b.size;
+                    return true;
+                }
+            }
+            bits |= static_cast<std::uint32_t>(b.data[pos++]) << bitCount;
+            bitCount += 8;
+            --blockLeft;
+        }
+        const std::uint32_t code = bits & ((1u << width) - 1);
+        bits >>= width;
+        bitCount -= width;
+        if (code == clear) {
+            width = codeSize + 1;
+            next = clear + 2;
+            havePrevious = false;
+            continue;
+        }
+        if (code == end) break;
+        std::uint32_t count = 0;
+        if (!havePrevious) {
+            if (code >= clear) return false;
+            count = 1;
+        } else {
+            if (code < next)
+                count = length[code];
+            else if (code == next)
+                count = length[previous] + 1;
+            else
+                return false;
+            if (next >= 4096) return false;
+            length[next] = length[previous] + 1;
+            if (++next == (1u << width) && width < 12) ++width;
+        }
+        pixels += count;
+        if (pixels > imagePixels) return false;
+        previous = code;
+        havePrevious = true;
+    }
+    // After the end code: the rest of its sub-block, then any further ones.
+    pos += blockLeft;
+    if (!skipSubBlocks(b, pos)) pos = b.size;
+    return true;
+}
+
 ImageHeader readGif(const Bytes& b)
 {
     ImageHeader header;
@@ -234,7 +301,8 @@ ImageHeader readGif(const Bytes& b)
             ++images;
             header.pixels += screen;
             if (header.pixels > kImagePixelBudget) break;  // refused by the budget; no need to read on
-            if (!skipSubBlocks(b, pos)) break;
+            if (!lzwStreamSound(b, pos, codeSize, static_cast<std::uint64_t>(w) * h))
+                return refuse(header, "GIF image data not read");
         } else {
             break;  // the trailer, or bytes after the last image
         }

@@ -83,6 +83,19 @@ std::uint64_t devilPixelBytes()
     return channels * channelBytes;
 }
 
+// Every pixel of DevIL's current colour-indexed image names an entry of its
+// palette; DevIL itself reads past a short palette when it converts.
+bool devilIndicesInPalette(std::uint64_t pixels)
+{
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) return true;
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    const ILubyte* index = ilGetData();
+    if (!index) return false;
+    for (std::uint64_t i = 0; i < pixels; ++i)
+        if (index[i] >= colours) return false;
+    return true;
+}
+
 ILenum devilType(ImageFormat format)
 {
     switch (format) {
@@ -117,11 +130,13 @@ TextureImage* loadImageData(const unsigned char* data, size_t size, const std::s
     // of its format; anything else is not trusted (a decoder can leave its
     // bytes a pixel out of step with the format it reports).
     const std::uint64_t pixelBytes = devilPixelBytes();
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(width > 0 ? width : 0) * (height > 0 ? height : 0);
     if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) != header.width ||
         static_cast<std::uint32_t>(height) != header.height || ilGetInteger(IL_IMAGE_DEPTH) != 1 ||
         pixelBytes == 0 ||
         static_cast<std::uint64_t>(static_cast<ILuint>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA))) <
-            pixelBytes * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height))
+            pixelBytes * pixelCount ||
+        !devilIndicesInPalette(pixelCount))
         return refuse(name);
     auto* pixels = new unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
     ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);

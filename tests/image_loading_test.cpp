@@ -61,6 +61,63 @@ Bytes os2Bmp(unsigned width, unsigned height)
 
 auto flat = [](int x, int y, int f) { return x + 3 * y + 5 * f; };
 
+// A GIF of one width x height image with a 4-colour table whose LZW data are
+// the codes given, packed with the widths a decoder reads them at.
+Bytes gifWithCodes(unsigned width, unsigned height, const std::vector<unsigned>& codes)
+{
+    Bytes b;
+    append(b, "GIF89a");
+    put16le(b, width);
+    put16le(b, height);
+    b.insert(b.end(), {0x81, 0, 0});  // global table of 4 entries
+    b.resize(b.size() + 12, 0x80);
+    b.push_back(0x2C);
+    put16le(b, 0);
+    put16le(b, 0);
+    put16le(b, width);
+    put16le(b, height);
+    b.push_back(0);
+    b.push_back(2);  // code size: clear 4, end 5, first entry 6
+    Bytes data;
+    unsigned bitWidth = 3, next = 6, count = 0;
+    std::uint32_t bits = 0;
+    bool first = true;
+    for (unsigned code : codes) {
+        bits |= code << count;
+        count += bitWidth;
+        while (count >= 8) {
+            data.push_back(static_cast<unsigned char>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+        if (code == 4) {
+            bitWidth = 3;
+            next = 6;
+            first = true;
+        } else if (first) {
+            first = false;
+        } else if (next < 4096 && ++next == (1u << bitWidth) && bitWidth < 12) {
+            ++bitWidth;
+        }
+    }
+    if (count > 0) data.push_back(static_cast<unsigned char>(bits));
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        b.push_back(static_cast<unsigned char>(n));
+        b.insert(b.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+    }
+    b.push_back(0);
+    b.push_back(0x3B);
+    return b;
+}
+
+std::vector<unsigned> clearThenLiterals(unsigned literals)
+{
+    std::vector<unsigned> codes{4};
+    codes.insert(codes.end(), literals, 0);
+    return codes;
+}
+
 std::vector<HeaderCase> headerCases()
 {
     const Bytes png = pngHeader(300, 200);
@@ -123,6 +180,15 @@ std::vector<HeaderCase> headerCases()
         {"GIF whose second image passes the budget", "a.gif", gif(4096, 4096, 2, flat, 1, 1), Verdict::TooLarge,
          ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
         {"GIF image outside its screen", "a.gif", gifOutside, Verdict::BadHeader},
+        {"GIF whose codes repeat the entry being made", "a.gif", gifWithCodes(2, 2, {4, 1, 6, 5}), Verdict::Fits,
+         ImageFormat::Gif, 2, 2},
+        {"GIF code naming no entry yet", "a.gif", gifWithCodes(2, 2, {4, 1, 7, 5}), Verdict::BadHeader},
+        {"GIF codes giving more pixels than the image", "a.gif", gifWithCodes(1, 1, {4, 1, 1, 5}),
+         Verdict::BadHeader},
+        {"GIF filling its code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4091)), Verdict::Fits,
+         ImageFormat::Gif, 64, 64},
+        {"GIF going on past a full code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4092)),
+         Verdict::BadHeader},
         {"GIF without an image", "a.gif", Bytes(gifOutside.begin(), gifOutside.begin() + 13 + 768),
          Verdict::BadHeader},
 
