@@ -191,9 +191,10 @@ bool skipSubBlocks(const Bytes& b, std::size_t& pos)
 
 // Walks the LZW codes of one GIF image (its sub-blocks from pos, which is
 // moved past them) without making pixels. False when a code names no entry
-// yet, when the table fills up without a clear code, or when the codes give
-// more pixels than the image has: DevIL's decoder reads outside its tables on
-// such streams. The data may end early, with or without an end code.
+// yet, when the table fills up without a clear code, when the codes give more
+// pixels than the image has, or when the data end before the end code:
+// DevIL's decoder reads outside its tables on such streams, and past the end
+// of its data into memory it freed before.
 bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, std::uint64_t imagePixels)
 {
     const std::uint32_t clear = 1u << codeSize, end = clear + 1;
@@ -208,13 +209,9 @@ bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, st
     for (;;) {
         while (bitCount < width) {
             if (blockLeft == 0) {
-                if (!b.has(pos, 1)) return true;
+                if (!b.has(pos, 1)) return false;
                 blockLeft = b.data[pos++];
-                if (blockLeft == 0) return true;  // the image's data ends
-                if (!b.has(pos, blockLeft)) {
-                    pos = b.size;
-                    return true;
-                }
+                if (blockLeft == 0 || !b.has(pos, blockLeft)) return false;  // no end code
             }
             bits |= static_cast<std::uint32_t>(b.data[pos++]) << bitCount;
             bitCount += 8;
@@ -274,16 +271,19 @@ ImageHeader readGif(const Bytes& b)
         if (!b.has(pos, table)) return refuse(header, "GIF colour table cut short");
         pos += table;
     }
-    // Every image of the file becomes a picture of the screen's size.
+    // Every image of the file becomes a picture of the screen's size. The
+    // blocks must be whole up to the trailer (or the end of the file after
+    // a whole block): DevIL reads on past the end of its data.
     int images = 0;
     while (b.has(pos, 1)) {
         const std::uint32_t block = b.data[pos++];
+        if (block == 0x3B) break;  // trailer
         if (block == 0x21) {  // extension: label, then sub-blocks
-            if (!b.has(pos, 1)) break;
+            if (!b.has(pos, 1)) return refuse(header, "GIF extension cut short");
             ++pos;
-            if (!skipSubBlocks(b, pos)) break;
+            if (!skipSubBlocks(b, pos)) return refuse(header, "GIF extension cut short");
         } else if (block == 0x2C) {  // image descriptor
-            if (!b.has(pos, 9)) break;
+            if (!b.has(pos, 9)) return refuse(header, "GIF image cut short");
             const std::uint32_t left = b.le16(pos), top = b.le16(pos + 2);
             const std::uint32_t w = b.le16(pos + 4), h = b.le16(pos + 6);
             const std::uint32_t imageFlags = b.u8(pos + 8);
@@ -292,10 +292,10 @@ ImageHeader readGif(const Bytes& b)
                 return refuse(header, "GIF image outside its screen");
             if (imageFlags & 0x80) {
                 const std::size_t table = std::size_t(3) << ((imageFlags & 7) + 1);
-                if (!b.has(pos, table)) break;
+                if (!b.has(pos, table)) return refuse(header, "GIF image cut short");
                 pos += table;
             }
-            if (!b.has(pos, 1)) break;
+            if (!b.has(pos, 1)) return refuse(header, "GIF image cut short");
             const std::uint32_t codeSize = b.data[pos++];
             if (codeSize < 2 || codeSize > 8) return refuse(header, "GIF code size out of range");
             ++images;
@@ -304,7 +304,7 @@ ImageHeader readGif(const Bytes& b)
             if (!lzwStreamSound(b, pos, codeSize, static_cast<std::uint64_t>(w) * h))
                 return refuse(header, "GIF image data not read");
         } else {
-            break;  // the trailer, or bytes after the last image
+            return refuse(header, "GIF block of an unknown kind");
         }
     }
     if (images == 0) return refuse(header, "GIF without an image");

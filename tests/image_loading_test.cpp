@@ -115,6 +115,7 @@ std::vector<unsigned> clearThenLiterals(unsigned literals)
 {
     std::vector<unsigned> codes{4};
     codes.insert(codes.end(), literals, 0);
+    codes.push_back(5);
     return codes;
 }
 
@@ -185,6 +186,8 @@ std::vector<HeaderCase> headerCases()
         {"GIF code naming no entry yet", "a.gif", gifWithCodes(2, 2, {4, 1, 7, 5}), Verdict::BadHeader},
         {"GIF codes giving more pixels than the image", "a.gif", gifWithCodes(1, 1, {4, 1, 1, 5}),
          Verdict::BadHeader},
+        {"GIF image without data", "a.gif", gifWithCodes(2, 2, {}), Verdict::BadHeader},
+        {"GIF image data without the end code", "a.gif", gifWithCodes(2, 2, {4, 1, 2}), Verdict::BadHeader},
         {"GIF filling its code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4091)), Verdict::Fits,
          ImageFormat::Gif, 64, 64},
         {"GIF going on past a full code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4092)),
