@@ -6,6 +6,7 @@
 #include <IL/il.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -90,7 +91,7 @@ bool devilIndicesInPalette(std::uint64_t pixels)
     if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) return true;
     const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
     const ILubyte* index = ilGetData();
-    if (!index) return false;
+    if (!index || ilGetInteger(IL_IMAGE_BPC) != 1) return false;
     for (std::uint64_t i = 0; i < pixels; ++i)
         if (index[i] >= colours) return false;
     return true;
@@ -138,7 +139,12 @@ TextureImage* loadImageData(const unsigned char* data, size_t size, const std::s
             pixelBytes * pixelCount ||
         !devilIndicesInPalette(pixelCount))
         return refuse(name);
-    auto* pixels = new unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height) * 4];
+    // A spare row after the picture: gluBuild2DMipmaps, scaling a height up to
+    // the next power of two, reads a few bytes past the last row.
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    const size_t spare = static_cast<size_t>(width) * 4 + 64;
+    auto* pixels = new unsigned char[bytes + spare];
+    std::memset(pixels + bytes, 0, spare);
     ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels);
 
     auto* result = new TextureImage();

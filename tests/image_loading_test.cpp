@@ -394,9 +394,12 @@ TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
     ASSERT_TRUE(saveWithDevil(tiff, 4, 4, [](int, int, int) { return 7; }));
 
     std::vector<std::string> paths = {dir + "/missing.png", folder, fifo, endless, huge, tiff};
-    // Every kept input that broke a decoder.
-    for (const auto& entry : fs::directory_iterator(kRegressions))
-        if (entry.path().filename() != "README") paths.push_back(entry.path().string());
+    // The kept inputs that broke a decoder (the others are pictures that load).
+    for (const char* name : {"grey-65536x65536.png", "grey-32768x32768.png", "rgba-32768x32768.png",
+                             "height-intmin.bmp", "flare-65535x65535.bmp", "png-chunk-past-the-end.png",
+                             "jpeg-segment-past-the-end.jpg", "tga-16-bit-without-pixels.tga",
+                             "bmp-index-past-its-palette.bmp", "gif-image-without-data.gif"})
+        paths.push_back(kRegressions + name);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         expectRefused([&] { return loadImageFile(path, nullptr); }, path);
