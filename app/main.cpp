@@ -1,6 +1,8 @@
+#include "app/Console.h"
 #include "app/GameLoop.h"
 
 int main()
 {
+    guardConsole();
     gameMain();
 }

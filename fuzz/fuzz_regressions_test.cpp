@@ -1,5 +1,7 @@
-// Inputs that once crashed the scene import, replayed through the same path
-// as the fuzz target: each must import or be refused, never crash.
+// Inputs that once crashed the scene import or the image loading, replayed
+// through the same paths as the fuzz targets: each must import (load) or be
+// refused, never crash.
+#include "fuzz/ImageLoad.h"
 #include "fuzz/SceneImport.h"
 #include "tests/GlTestContext.h"
 
@@ -7,7 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -28,5 +33,25 @@ TEST(SceneImportRegressions, EveryKeptInputImportsOrIsRefused)
         if (!outcome.imported) {
             EXPECT_EQ(outcome.meshes, 0);
         }
+    }
+}
+
+TEST(ImageLoadRegressions, EveryKeptInputLoadsOrIsRefused)
+{
+    ASSERT_TRUE(GlTestContext::ensure());
+    std::vector<fs::path> inputs;
+    for (const auto& entry : fs::directory_iterator(GAME_IMAGE_REGRESSIONS_DIR))
+        if (entry.is_regular_file() && entry.path().filename() != "README") inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    ASSERT_FALSE(inputs.empty());
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.filename().string());
+        const bool loaded = imageload::loadAndUploadFile(input.string());
+        std::cout << input.filename().string() << ": " << (loaded ? "loaded" : "refused") << std::endl;
+        // As bytes with the fuzz target's name for them, too.
+        std::ifstream in(input, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        imageload::loadAndUpload(data, bytes.size(), imageload::nameForBytes(data, bytes.size()));
     }
 }

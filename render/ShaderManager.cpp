@@ -1,9 +1,9 @@
 #include "render/ShaderManager.h"
 
+#include "platform/FileRead.h"
+
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -73,12 +73,14 @@ void compileStage(GLuint shader, const std::string& file, const char* failureTex
 
 std::string readShaderFile(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in.good()) {
+    // Only a regular file of at most kShaderSourceLimit bytes is a source: a
+    // folder, a pipe or a link to an endless device is one that cannot be read.
+    std::string source;
+    if (readRegularFile(path, kShaderSourceLimit, source) != FileRead::Ok) {
         std::cout << "Can not find shaderfile ! " << std::flush;
         std::exit(1);
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return source;
 }
 
 ShaderManager::ShaderManager()

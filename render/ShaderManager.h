@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -53,8 +54,12 @@ public:
     GLint tex_matLoc = -1;
 };
 
+// Largest shader source read, in bytes: the game's own are a few kilobytes.
+constexpr std::size_t kShaderSourceLimit = 1024 * 1024;
+
 // The whole content of a shader source. Ends the process with exit code 1 when
-// the file cannot be opened.
+// the file cannot be opened, is no regular file, or is larger than
+// kShaderSourceLimit.
 std::string readShaderFile(const std::string& path);
 
 class ShaderManager {

@@ -1,9 +1,7 @@
 #include "scene/FbxKit.h"
 
+#include "platform/FileRead.h"
 #include "scene/FbxSceneBuilder.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -26,36 +25,10 @@ const char* const kImportSwitches[] = {
     "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
 };
 
-// The whole file; both readers of the import work on the same bytes.
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("File cannot be opened (") + std::strerror(errno) + ")";
-        return false;
-    }
-    bytes.clear();
-    unsigned char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = std::string("File cannot be read (") + std::strerror(errno) + ")";
-            ::close(fd);
-            return false;
-        }
-        try {
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        } catch (const std::bad_alloc&) {
-            error = "File is too large to read";
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
-}
+// Level files are read whole, once: our reader of the document and Assimp
+// both work on these bytes. Far above any level's size, the limit keeps a
+// runaway file from taking the memory.
+constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
 
 } // namespace
 
@@ -385,9 +358,20 @@ bool KFbxImporter::Initialize(const char* fileName, int, KFbxIOSettings* setting
     initialized_ = false;
     settings_ = settings;
     fileName_ = fileName ? fileName : "";
-    std::FILE* file = std::fopen(fileName_.c_str(), "rb");
+    // Opened without blocking, and only a regular file is read on: a named
+    // pipe without a writer would hold the start for good, and a folder or a
+    // device is no scene.
+    FileRead opened = FileRead::Ok;
+    const int fd = openRegularFile(fileName_, opened);
+    if (fd < 0) {
+        error_ = opened == FileRead::NotRegular ? std::string("File is not a regular file")
+                                                : std::string("File cannot be opened (") + std::strerror(errno) + ")";
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "rb");
     if (!file) {
         error_ = std::string("File cannot be opened (") + std::strerror(errno) + ")";
+        close(fd);
         return false;
     }
     errno = 0;
@@ -415,7 +399,11 @@ bool KFbxImporter::Import(KFbxScene* scene, bool)
         return !settings_ || settings_->GetBoolProp(path.c_str(), true);
     };
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(fileName_, bytes, error_)) return false;
+    const FileRead read = readRegularFile(fileName_, kMaxLevelFileBytes, bytes);
+    if (read != FileRead::Ok) {
+        error_ = std::string("File cannot be read (") + fileReadText(read) + ")";
+        return false;
+    }
     fbxscene::Parts parts;
     parts.materials = on("Material");
     parts.textures = on("Texture");

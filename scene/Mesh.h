@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,14 @@ struct TextureImage {
 
 // Reads an image file through DevIL (already set up) into a new TextureImage
 // recording source. Prints "Could not load: " with the path and returns null
-// when DevIL cannot read the file.
+// when DevIL cannot read the file, when it is no regular file, or when its
+// header is refused (see scene/ImageHeader.h: the formats read, the largest
+// side, the pixel budget).
 TextureImage* loadImageFile(const std::string& path, KFbxTexture* source);
-// The same for an image held in memory; name stands for it in the message.
+
+// The same for the bytes of an image file held in memory (a texture embedded
+// in a scene file); name stands for the file in the "Could not load: " line
+// and its extension picks the format as a path's would.
 TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source);
 
 // The colour the next Mesh receives; (1, 0, 0) at program start.

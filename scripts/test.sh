@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build under a
-# virtual display after a minute of fuzzing of the scene import, then the unit
-# tests again in an ASan+UBSan build.
+# virtual display after a minute of fuzzing of the scene import and the image
+# loading, then the unit tests again in an ASan+UBSan build, with the rows of
+# damaged images and scene content of the table of damaged files (label
+# sanitized-rows; the other script tests stay out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,12 +18,12 @@ export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-echo "== Fuzzing the scene import for a minute =="
+echo "== Fuzzing the scene import and the image loading for a minute =="
 bash scripts/fuzz.sh 60 || status=1
 echo "== Every test, under a virtual display =="
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$jobs" || status=1
-echo "== Sanitizer build (ASan+UBSan): unit tests =="
+echo "== Sanitizer build (ASan+UBSan): unit tests and the rows of damaged images =="
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" || status=1
 exit $status

@@ -1,9 +1,14 @@
-# The real game started on damaged run-time data: level files, scene textures,
-# lens-flare bitmaps and shader sources. Each row of the table runs the game in
-# its own scratch copy of the run directory and checks the console lines, the
-# exit code, and that it never dies by a signal or hangs. Rows in which the game
-# still starts must reach the "fps: " title and end on Escape with exit 0.
+# The real game started on damaged or hostile run-time data: level files, scene
+# textures, lens-flare bitmaps, shader sources, and a closed or broken console.
+# Each row of the table runs the game in its own scratch copy of the run
+# directory and checks the console lines, the exit code, and that it never dies
+# by a signal, hangs, or grows past a memory limit. Rows in which the game still
+# starts must reach the "fps: " title and end on Escape with exit 0.
 #   bash bad_inputs_test.sh <cellpuzzle> <run-dir>
+# BAD_INPUT_GROUPS: the groups of rows to run, separated by spaces (level scene
+# texture flare shader console); all when unset.
+# BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500).
+# GAME_TEST_TOOLS: the folder of the test tools (bigpng).
 set -u
 source "$(dirname "$0")/gamelib.sh"
 
@@ -14,7 +19,16 @@ start_display
 
 passed=0
 failed=0
+skipped=0
 failures=()
+GROUPS_RUN=${BAD_INPUT_GROUPS:-level scene texture flare shader console}
+MEMORY_LIMIT_KB=$((${BAD_INPUT_MEMORY_MB:-1500} * 1024))
+TOOLS=${GAME_TEST_TOOLS:-}
+GROUP=
+PEAK_KB=0
+
+# The rows below, up to the next call, belong to group $1.
+group() { GROUP=$1; }
 
 row_fail() {
     failed=$((failed + 1))
@@ -24,12 +38,28 @@ row_fail() {
     if [ -n "$GAME_PID" ]; then kill -9 "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=; fi
 }
 
-# Waits up to $1 s for the game to end by itself; sets GAME_EXIT, or returns 1.
+# Notes the game's peak resident size; returns 1 (after killing it) once it
+# is past the limit, so a runaway row ends before it takes the machine.
+watch_memory() {
+    local kb
+    kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$GAME_PID/status" 2>/dev/null) || return 0
+    [ -n "$kb" ] || return 0
+    [ "$kb" -gt "$PEAK_KB" ] && PEAK_KB=$kb
+    if [ "$kb" -gt "$MEMORY_LIMIT_KB" ]; then
+        kill -9 "$GAME_PID" 2>/dev/null
+        return 1
+    fi
+    return 0
+}
+
+# Waits up to $1 s for the game to end by itself; sets GAME_EXIT, or returns 1
+# (2 when it grew past the memory limit).
 await_exit() {
     for _ in $(seq $(($1 * 10))); do
         if ! kill -0 "$GAME_PID" 2>/dev/null; then
             wait "$GAME_PID"; GAME_EXIT=$?; GAME_PID=; return 0
         fi
+        watch_memory || return 2
         sleep 0.1
     done
     return 1
@@ -40,10 +70,32 @@ await_title() {
     local id
     for _ in $(seq $(($1 * 10))); do
         kill -0 "$GAME_PID" 2>/dev/null || return 1
+        watch_memory || return 2
         for id in $(xdotool search --name '^fps: ' 2>/dev/null); do echo "$id"; return 0; done
         sleep 0.1
     done
     return 1
+}
+
+# Starts the game as the row's LAUNCH says: "" (console into the output file),
+# "stdout-closed", "all-closed" (standard input, output and error), or
+# "reader-leaves" (a pipe whose reader takes the first 300 bytes and goes).
+launch_game() {
+    case ${LAUNCH:-} in
+    "") start_game ;;
+    stdout-closed)
+        (cd "$RUN_DIR" && exec "$GAME_BIN" >&- 2>"$GAME_OUT") &
+        GAME_PID=$! ;;
+    all-closed)
+        (cd "$RUN_DIR" && exec "$GAME_BIN" <&- >&- 2>&-) &
+        GAME_PID=$! ;;
+    reader-leaves)
+        rm -f "$RUN_DIR/console.fifo"
+        mkfifo "$RUN_DIR/console.fifo"
+        head -c 300 <"$RUN_DIR/console.fifo" >"$GAME_OUT" &
+        (cd "$RUN_DIR" && exec "$GAME_BIN" >console.fifo 2>&1) &
+        GAME_PID=$! ;;
+    esac
 }
 
 # Checks the console against the expectations: "re" lines in this order,
@@ -51,7 +103,8 @@ await_title() {
 check_lines() {
     local spec re l i=0 last
     mapfile -t lines <"$GAME_OUT"
-    last=${lines[$((${#lines[@]} - 1))]:-}
+    last=
+    [ ${#lines[@]} -gt 0 ] && last=${lines[$((${#lines[@]} - 1))]}
     for spec in "$@"; do
         case $spec in
         '!'*) re=${spec:1}; grep -qE -- "$re" "$GAME_OUT" && { row_fail "unexpected line matching '$re'"; return 1; } ;;
@@ -73,7 +126,8 @@ check_lines() {
 #   Escape then ends it with code 0). SETUP runs in the scratch run directory.
 row() {
     ROW=$1
-    local outcome=$2 setup=$3 win action
+    case " $GROUPS_RUN " in *" $GROUP "*) ;; *) skipped=$((skipped + 1)); return ;; esac
+    local outcome=$2 setup=$3 win action waited
     shift 3
     local dir=$SCRATCH/$(echo "$ROW" | tr -c 'A-Za-z0-9\n' '_')
     mkdir -p "$dir"
@@ -82,15 +136,20 @@ row() {
     RUN_DIR=$dir
     GAME_BIN=$dir/cellpuzzle
     : >"$GAME_OUT"
-    start_game
+    PEAK_KB=0
+    launch_game
     case $outcome in
     "exit "*)
-        await_exit 90 || { row_fail "still running after 90 s (expected: $outcome)"; return; }
+        await_exit 90; waited=$?
+        [ $waited = 2 ] && { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB"; return; }
+        [ $waited = 0 ] || { row_fail "still running after 90 s (expected: $outcome)"; return; }
         [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
         [ "$GAME_EXIT" = "${outcome#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${outcome#exit }"; return; }
         ;;
     runs*)
         win=$(await_title 90) || {
+            waited=$?
+            [ $waited = 2 ] && { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB before the first frame"; return; }
             GAME_EXIT=
             await_exit 1 && [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
             row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return
@@ -107,14 +166,16 @@ row() {
         kill -0 "$GAME_PID" 2>/dev/null || {
             await_exit 1; row_fail "ended during play with exit code $GAME_EXIT"; return
         }
+        watch_memory || { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB"; return; }
         xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
         await_exit 30 || { row_fail "Escape did not end the game within 30 s"; return; }
         [ "$GAME_EXIT" = 0 ] || { row_fail "exit code $GAME_EXIT after Escape"; return; }
         ;;
     esac
-    check_lines "$@" || return
+    # A sanitizer build reports a memory error on the console, whatever the exit code.
+    check_lines "!^==[0-9]+==ERROR: " "!runtime error: " "$@" || return
     passed=$((passed + 1))
-    echo "ok [$ROW]"
+    echo "ok [$ROW] (peak resident size $((PEAK_KB / 1024)) MB)"
     rm -rf "$dir"
 }
 
@@ -125,8 +186,11 @@ ERROR_LINE='^Error: .'
 NO_SHADER='^Can not find shaderfile ! $'
 R=$SOURCE_RUN_DIR
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
+# Image files whose headers once broke the decoders (see its README).
+BAD_IMAGES=$SOURCE_DIR/fuzz/image-regressions
 
 # --- Level files ----------------------------------------------------------------
+group level
 row "missing level1.fbx" "exit 1" "rm level1.fbx" \
     "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE" "!Could not load"
 row "missing level2.fbx" "exit 1" "rm level2.fbx" \
@@ -134,6 +198,10 @@ row "missing level2.fbx" "exit 1" "rm level2.fbx" \
 row "missing endcube.fbx" "exit 1" "rm endcube.fbx" \
     "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
 row "level file is a folder" "exit 1" "rm level2.fbx && mkdir level2.fbx" \
+    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+row "level file is a named pipe without a writer" "exit 1" "rm level1.fbx && mkfifo level1.fbx" \
+    "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+row "level file is a link to an endless device" "exit 1" "ln -sf /dev/zero endcube.fbx" \
     "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
 row "empty level1.fbx" "exit 1" ": >level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
@@ -149,14 +217,18 @@ row "BMP image renamed to endcube.fbx" "exit 1" "cp Textures/SunLight.bmp endcub
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 row "shader source renamed to level1.fbx" "exit 1" "cp Shader/text.frag level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+
+# --- Scene content: node graphs and meshes ----------------------------------------
+# Rows of this group also run against the ASan build.
+group scene
 row "level2.fbx that fails a check inside Assimp" "exit 1" \
     "sed -i '0,/P: \"RotationActive\"/s//P: \"Stamp\", \"KTime\", \"Time\", \"\",5\\n&/' level2.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: Assimp check failed: "
 row "level2.fbx with a damaged animation key" "exit 1" \
     "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: An array of the file holds something other than numbers"
-row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
 # Node graphs that are no tree, or too deep, are refused before Assimp walks them.
 row "level1.fbx with a node that is its own child" "exit 1" \
@@ -195,6 +267,7 @@ row "level2.fbx holding only a null node" "runs" \
     "^bound FBO!" "!Unable to import"
 
 # --- Scene textures: reported, the meshes drawn untextured ---------------------------
+group texture
 row "missing scene texture" "runs" "rm Textures/marble.png" \
     "^bound FBO!" "Could not load: Textures/marble\.png$" "!Unable to import"
 row "corrupt scene texture (random bytes)" "runs" "head -c 3000 /dev/urandom >Textures/wall_bricks.png" \
@@ -206,7 +279,24 @@ row "no Textures folder" "runs: F6 F3 click" "rm -r Textures" \
     "Could not load: .*/Textures/Flare1\.bmp$" "Could not load: .*/Textures/SunLight\.bmp$" \
     "Could not load: Textures/" "^Vertex Array on$"
 
+# Headers declaring more than the game holds are refused before decoding.
+row "scene texture PNG declaring 65536 x 65536" "runs" "cp '$BAD_IMAGES/grey-65536x65536.png' Textures/marble.png" \
+    "Could not load: Textures/marble\.png$" "!Unable to import"
+row "scene texture PNG declaring 32768 x 32768" "runs" "cp '$BAD_IMAGES/grey-32768x32768.png' Textures/wall_bricks.png" \
+    "Could not load: Textures/wall_bricks\.png$"
+row "scene texture RGBA PNG declaring 32768 x 32768" "runs" "cp '$BAD_IMAGES/rgba-32768x32768.png' Textures/exit_portal.png" \
+    "Could not load: Textures/exit_portal\.png$"
+row "real 16384 x 16384 scene texture" "runs: F6" "'$TOOLS/bigpng' 16384 16384 Textures/floor_tiles.png" \
+    "Could not load: Textures/floor_tiles\.png$"
+row "scene texture is a named pipe without a writer" "runs" "rm Textures/marble.png && mkfifo Textures/marble.png" \
+    "Could not load: Textures/marble\.png$"
+row "scene texture is a folder" "runs" "rm Textures/ledge_stone.png && mkdir Textures/ledge_stone.png" \
+    "Could not load: Textures/ledge_stone\.png$"
+row "scene texture is a link to an endless device" "runs" "ln -sf /dev/zero Textures/block_teal.png" \
+    "Could not load: Textures/block_teal\.png$"
+
 # --- Lens-flare bitmaps: reported with their path, left out ------------------------
+group flare
 row "missing lens-flare bitmap" "runs" "rm Textures/Flare2.bmp" \
     "^Loaded all shaders$" "^bound FBO!Could not load: .+/Textures/Flare2\.bmp$" "!Flare[134]\.bmp" "!SunLight"
 row "all lens-flare bitmaps missing" "runs" "rm Textures/*.bmp" \
@@ -220,7 +310,17 @@ row "truncated lens-flare bitmap" "runs" "head -c 100 '$R/Textures/Flare1.bmp' >
 row "empty lens-flare bitmap" "runs" ": >Textures/Flare4.bmp" \
     "Could not load: .+/Textures/Flare4\.bmp$"
 
+row "lens-flare bitmap declaring a height of INT_MIN" "runs" "cp '$BAD_IMAGES/height-intmin.bmp' Textures/SunLight.bmp" \
+    "Could not load: .+/Textures/SunLight\.bmp$"
+row "90-byte lens-flare bitmap declaring 65535 x 65535" "runs" "cp '$BAD_IMAGES/flare-65535x65535.bmp' Textures/Flare1.bmp" \
+    "Could not load: .+/Textures/Flare1\.bmp$"
+row "lens-flare bitmap is a named pipe without a writer" "runs" "rm Textures/Flare3.bmp && mkfifo Textures/Flare3.bmp" \
+    "Could not load: .+/Textures/Flare3\.bmp$"
+row "lens-flare bitmap is a folder" "runs" "rm Textures/Flare4.bmp && mkdir Textures/Flare4.bmp" \
+    "Could not load: .+/Textures/Flare4\.bmp$"
+
 # --- Shader sources -------------------------------------------------------------
+group shader
 row "missing first vertex shader" "exit 1" "rm Shader/vertexShader.vert" \
     "!^Loaded: " "!Loaded all shaders" "=$NO_SHADER"
 row "missing fragment shader of the second program" "exit 1" "rm Shader/phongShader.frag" \
@@ -240,8 +340,24 @@ row "broken vertex shader of the picking program" "runs: click Return click" "se
     "^Loaded: Shader/pickColor\.frag$" "^Linker failure: " "^Loaded all shaders$"
 row "binary junk as a vertex shader" "runs" "head -c 4096 /dev/urandom >Shader/LensFlare.vert" \
     "^Was not able to compile vertexshader: " "^Loaded: Shader/LensFlare\.frag$" "^Linker failure: " "^Loaded all shaders$"
+row "shader source is a folder" "exit 1" "rm Shader/pickColor.frag && mkdir Shader/pickColor.frag" \
+    "^Loaded: Shader/lambertShader\.frag$" "!pickColor" "!Loaded all shaders" "=$NO_SHADER"
+row "shader source is a link to an endless device" "exit 1" "ln -sf /dev/zero Shader/text.vert" \
+    "^Loaded: Shader/LensFlare\.frag$" "!Loaded all shaders" "=$NO_SHADER"
+row "shader source is a named pipe without a writer" "exit 1" "rm Shader/vertexShadowMap.vert && mkfifo Shader/vertexShadowMap.vert" \
+    "^Loaded: Shader/pickColor\.frag$" "!Loaded all shaders" "=$NO_SHADER"
+row "shader source larger than a megabyte" "exit 1" "(cat Shader/fragmentShader.frag; yes '// padding' | head -c 1100000) >Shader/fragmentShader.frag.big && mv Shader/fragmentShader.frag.big Shader/fragmentShader.frag" \
+    "!Loaded" "=$NO_SHADER"
+
+# --- Console: the game runs on without it ----------------------------------------
+group console
+LAUNCH=stdout-closed row "standard output closed" "runs: Return w F6 click" "" \
+    "!Loaded"
+LAUNCH=all-closed row "standard input, output and error closed" "runs: Return w" ""
+LAUNCH=reader-leaves row "standard output a pipe whose reader leaves" "runs: click Return w" "" \
+    "^Initialized GLFW $"
 
 echo
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped not in the groups run ($GROUPS_RUN)"
 [ "$failed" -eq 0 ]

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,7 +67,11 @@ TEST(KitTime, TicksPerMillisecond)
 
 TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
 {
-    for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir()}) {
+    // A named pipe without a writer fails at once instead of waiting for one;
+    // a device is no scene either.
+    const std::string pipe = scratchDir() + "/pipe.fbx";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir(), pipe, std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         KFbxImporter* importer = KFbxImporter::Create(kitManager(), "");
         EXPECT_FALSE(importer->Initialize(path.c_str(), -1, kitManager()->GetIOSettings()));

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -189,6 +190,36 @@ TEST_F(ShaderManagerTest, MissingSourceEndsTheProcess)
             ShaderManager manager;
         },
         testing::ExitedWithCode(1), "Loaded: Shader/LensFlare.frag\nCan not find shaderfile ! $");
+}
+
+// A source that is no regular file, or is larger than the limit, cannot be
+// read: the message and exit code of a missing one, without waiting on a pipe
+// or reading an endless device.
+TEST(ReadShaderFile, NoRegularFileOrTooLargeEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char pattern[] = "/tmp/shader_read_test_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const fs::path dir = pattern;
+    fs::create_directory(dir / "folder.frag");
+    ASSERT_EQ(0, mkfifo((dir / "pipe.vert").c_str(), 0600));
+    fs::create_symlink("/dev/zero", dir / "endless.vert");
+    std::ofstream(dir / "large.frag") << std::string(kShaderSourceLimit + 1, '/');
+    std::ofstream(dir / "limit.frag") << std::string(kShaderSourceLimit, '/');
+
+    for (const char* name : {"folder.frag", "pipe.vert", "endless.vert", "large.frag"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);  // death tests match the child's stderr
+                readShaderFile(path);
+            },
+            testing::ExitedWithCode(1), "\nCan not find shaderfile ! $");
+    }
+    EXPECT_EQ(kShaderSourceLimit, readShaderFile((dir / "limit.frag").string()).size());
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 TEST_F(ShaderManagerTest, OnlyUpperCaseNONEMeansAnAbsentStage)

@@ -1,0 +1,80 @@
+// Writes small image files for the image fuzz corpus: each format the game
+// reads, in the variants its decoders take different paths for (grey, alpha,
+// interlaced, progressive, run-length coded, colour-mapped, rows top first,
+// several frames).
+#include "tests/ImageFixtures.h"
+
+#include <IL/il.h>
+
+#include <iostream>
+#include <string>
+
+using namespace imagefix;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_image_seeds <folder>" << std::endl;
+        return 2;
+    }
+    const std::string folder = std::string(argv[1]) + "/";
+    ilInit();
+    int failures = 0;
+    auto rgb = [](int x, int y, int c) { return c == 0 ? x * 16 : c == 1 ? y * 16 : (x * y) & 255; };
+    auto save = [&](const std::string& name, ILenum format = IL_RGB) {
+        if (!saveWithDevil(folder + name, 16, 12, rgb, format)) {
+            std::cerr << name << ": DevIL could not write it" << std::endl;
+            ++failures;
+        }
+    };
+    save("rgb.png");
+    save("grey.png", IL_LUMINANCE);
+    save("rgba.png", IL_RGBA);
+    ilSetInteger(IL_PNG_INTERLACE, IL_TRUE);
+    save("interlaced.png");
+    ilSetInteger(IL_PNG_INTERLACE, IL_FALSE);
+    save("rgb.bmp");
+    save("rgba.bmp", IL_RGBA);
+    save("baseline.jpg");
+    save("grey.jpg", IL_LUMINANCE);
+    ilSetInteger(IL_JPG_PROGRESSIVE, IL_TRUE);
+    save("progressive.jpg");
+    ilSetInteger(IL_JPG_PROGRESSIVE, IL_FALSE);
+    save("rgb.tga");
+    save("grey.tga", IL_LUMINANCE);
+    ilSetInteger(IL_TGA_RLE, IL_TRUE);
+    save("rle.tga");
+    save("rle-rgba.tga", IL_RGBA);
+    ilSetInteger(IL_TGA_RLE, IL_FALSE);
+
+    auto index = [](int x, int y, int f) { return x * 13 + y * 7 + f * 50; };
+    writeFile(folder + "still.gif", gif(9, 6, 1, index));
+    writeFile(folder + "frames.gif", gif(9, 6, 3, index, 5, 4));
+
+    // Hand-made BMPs: rows top first, OS/2, and 8-bit run-length coded.
+    Bytes top = bmpHeader(2, -2, 24, 0, 0, 16);
+    for (int i = 0; i < 16; ++i) top[54 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 16);
+    writeFile(folder + "top-first.bmp", top);
+    Bytes os2;
+    append(os2, "BM");
+    put32le(os2, 26 + 48);
+    put32le(os2, 0);
+    put32le(os2, 26);
+    put32le(os2, 12);
+    put16le(os2, 4);
+    put16le(os2, 4);
+    put16le(os2, 1);
+    put16le(os2, 24);
+    os2.resize(os2.size() + 48, 0x40);
+    writeFile(folder + "os2.bmp", os2);
+    const unsigned char runs[] = {3, 1, 1, 2, 0, 0, 2, 2, 0, 2, 1, 1, 0, 1};  // runs, end of line, end
+    Bytes rle = bmpHeader(4, 2, 8, 1, 3, 3 * 4 + sizeof runs, 54 + 3 * 4);
+    const unsigned char palette[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+    std::copy(palette, palette + sizeof palette, rle.begin() + 54);
+    std::copy(runs, runs + sizeof runs, rle.begin() + 54 + sizeof palette);
+    writeFile(folder + "rle8.bmp", rle);
+    Bytes mapped = tgaHeader(1, 4, 2, 8, 1, 4, 24, 8);
+    for (int i = 0; i < 8; ++i) mapped[18 + 12 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(i & 3);
+    writeFile(folder + "colour-mapped.tga", mapped);
+    return failures == 0 ? 0 : 1;
+}

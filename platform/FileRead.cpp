@@ -1,0 +1,87 @@
+#include "platform/FileRead.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int openRegularFile(const std::string& path, FileRead& result)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result = FileRead::CannotOpen;
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result = FileRead::NotRegular;
+        return -1;
+    }
+    result = FileRead::Ok;
+    return fd;
+}
+
+namespace {
+
+// Reads in pieces rather than trusting the size fstat gives: a file can grow
+// while it is read, and some report no size at all.
+template <class Buffer>
+FileRead readAll(const std::string& path, std::size_t maxBytes, Buffer& out)
+{
+    out.clear();
+    FileRead result;
+    const int fd = openRegularFile(path, result);
+    if (fd < 0) return result;
+    Buffer bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+            ::close(fd);
+            return FileRead::TooLarge;
+        }
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return FileRead::ReadFailed;
+        }
+        if (static_cast<std::size_t>(got) > maxBytes - bytes.size()) {
+            ::close(fd);
+            return FileRead::TooLarge;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    out.swap(bytes);
+    return FileRead::Ok;
+}
+
+} // namespace
+
+FileRead readRegularFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes)
+{
+    return readAll(path, maxBytes, bytes);
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t maxBytes, std::string& text)
+{
+    return readAll(path, maxBytes, text);
+}
+
+const char* fileReadText(FileRead result)
+{
+    switch (result) {
+    case FileRead::Ok: return "read";
+    case FileRead::CannotOpen: return "cannot be opened";
+    case FileRead::NotRegular: return "not a regular file";
+    case FileRead::TooLarge: return "too large";
+    case FileRead::ReadFailed: return "cannot be read";
+    }
+    return "cannot be read";
+}

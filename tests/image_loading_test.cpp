@@ -1,0 +1,430 @@
+// The game's image loading: the header check that runs before DevIL decodes a
+// byte, and the file and memory entry points with what they refuse.
+#include "scene/ImageHeader.h"
+#include "scene/Mesh.h"
+#include "tests/GlTestContext.h"
+#include "tests/ImageFixtures.h"
+#include "tests/ScratchFiles.h"
+
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace imagefix;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRegressions = std::string(GAME_SOURCE_DIR) + "/fuzz/image-regressions/";
+
+enum class Verdict { Fits, BadHeader, TooLarge };
+
+struct HeaderCase {
+    std::string what;
+    std::string name;
+    Bytes bytes;
+    Verdict verdict;
+    ImageFormat format = ImageFormat::None;
+    std::uint32_t width = 0, height = 0;
+    std::uint64_t pixels = 0;  // 0: width x height
+};
+
+Bytes withByte(Bytes b, std::size_t at, unsigned char value)
+{
+    b.at(at) = value;
+    return b;
+}
+
+Bytes os2Bmp(unsigned width, unsigned height)
+{
+    Bytes b;
+    append(b, "BM");
+    put32le(b, 26 + 16);
+    put32le(b, 0);
+    put32le(b, 26);
+    put32le(b, 12);
+    put16le(b, width);
+    put16le(b, height);
+    put16le(b, 1);
+    put16le(b, 24);
+    b.resize(b.size() + 16, 0);
+    return b;
+}
+
+auto flat = [](int x, int y, int f) { return x + 3 * y + 5 * f; };
+
+// A GIF of one width x height image with a 4-colour table whose LZW data are
+// the codes given, packed with the widths a decoder reads them at.
+Bytes gifWithCodes(unsigned width, unsigned height, const std::vector<unsigned>& codes)
+{
+    Bytes b;
+    append(b, "GIF89a");
+    put16le(b, width);
+    put16le(b, height);
+    b.insert(b.end(), {0x81, 0, 0});  // global table of 4 entries
+    b.resize(b.size() + 12, 0x80);
+    b.push_back(0x2C);
+    put16le(b, 0);
+    put16le(b, 0);
+    put16le(b, width);
+    put16le(b, height);
+    b.push_back(0);
+    b.push_back(2);  // code size: clear 4, end 5, first entry 6
+    Bytes data;
+    unsigned bitWidth = 3, next = 6, count = 0;
+    std::uint32_t bits = 0;
+    bool first = true;
+    for (unsigned code : codes) {
+        bits |= code << count;
+        count += bitWidth;
+        while (count >= 8) {
+            data.push_back(static_cast<unsigned char>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+        if (code == 4) {
+            bitWidth = 3;
+            next = 6;
+            first = true;
+        } else if (first) {
+            first = false;
+        } else if (next < 4096 && ++next == (1u << bitWidth) && bitWidth < 12) {
+            ++bitWidth;
+        }
+    }
+    if (count > 0) data.push_back(static_cast<unsigned char>(bits));
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        b.push_back(static_cast<unsigned char>(n));
+        b.insert(b.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+    }
+    b.push_back(0);
+    b.push_back(0x3B);
+    return b;
+}
+
+std::vector<unsigned> clearThenLiterals(unsigned literals)
+{
+    std::vector<unsigned> codes{4};
+    codes.insert(codes.end(), literals, 0);
+    codes.push_back(5);
+    return codes;
+}
+
+std::vector<HeaderCase> headerCases()
+{
+    const Bytes png = pngHeader(300, 200);
+    const Bytes jpeg = jpegMarkers(640, 480);
+    const Bytes tga = tgaHeader(2, 8, 8, 24);
+    Bytes noIhdr = png;
+    noIhdr[12] = 'X';
+    Bytes bmpBigOffset = bmpHeader(4, 4);
+    bmpBigOffset[10] = 0xE8;  // 1000: past the end
+    bmpBigOffset[11] = 0x03;
+    Bytes gifOutside = gif(20, 10, 1, flat, 20, 10);
+    gifOutside[13 + 768 + 5] = 21;  // the image's width, one past the screen
+    Bytes tgaLongId = tga;
+    tgaLongId[0] = 200;
+    return {
+        {"PNG", "a.png", png, Verdict::Fits, ImageFormat::Png, 300, 200},
+        {"PNG at the pixel budget", "a.png", pngHeader(4096, 4096), Verdict::Fits, ImageFormat::Png, 4096, 4096},
+        {"PNG one row past the pixel budget", "a.png", pngHeader(4096, 4097), Verdict::TooLarge, ImageFormat::Png,
+         4096, 4097},
+        {"PNG wider than the largest texture", "a.png", pngHeader(16385, 1), Verdict::TooLarge, ImageFormat::Png,
+         16385, 1},
+        {"grey PNG declaring 65536 x 65536", "a.png", readFile(kRegressions + "grey-65536x65536.png"),
+         Verdict::TooLarge, ImageFormat::Png, 65536, 65536},
+        {"grey PNG declaring 32768 x 32768", "a.png", readFile(kRegressions + "grey-32768x32768.png"),
+         Verdict::TooLarge, ImageFormat::Png, 32768, 32768},
+        {"RGBA PNG declaring 32768 x 32768", "a.png", readFile(kRegressions + "rgba-32768x32768.png"),
+         Verdict::TooLarge, ImageFormat::Png, 32768, 32768},
+        {"PNG of width 0", "a.png", pngHeader(0, 5), Verdict::BadHeader},
+        {"PNG wider than 2^31 - 1", "a.png", pngHeader(0x80000000u, 5), Verdict::BadHeader},
+        {"PNG whose first chunk is not IHDR", "a.png", noIhdr, Verdict::BadHeader},
+        {"PNG cut inside IHDR", "a.png", Bytes(png.begin(), png.begin() + 24), Verdict::BadHeader},
+
+        {"BMP", "a.bmp", bmpHeader(4, 3), Verdict::Fits, ImageFormat::Bmp, 4, 3},
+        {"BMP with rows top first", "a.bmp", bmpHeader(4, -3), Verdict::Fits, ImageFormat::Bmp, 4, 3},
+        {"OS/2 BMP", "a.bmp", os2Bmp(5, 2), Verdict::Fits, ImageFormat::Bmp, 5, 2},
+        {"BMP declaring a height of INT_MIN", "a.bmp", readFile(kRegressions + "height-intmin.bmp"),
+         Verdict::BadHeader},
+        {"90-byte BMP declaring 65535 x 65535", "a.bmp", readFile(kRegressions + "flare-65535x65535.bmp"),
+         Verdict::TooLarge, ImageFormat::Bmp, 65535, 65535},
+        {"BMP of negative width", "a.bmp", bmpHeader(-4, 3), Verdict::BadHeader},
+        {"BMP of height 0", "a.bmp", bmpHeader(4, 0), Verdict::BadHeader},
+        {"BMP run-length coded in 24 bits", "a.bmp", bmpHeader(4, 3, 24, 1), Verdict::BadHeader},
+        {"BMP of 12 bits a pixel", "a.bmp", bmpHeader(4, 3, 12), Verdict::BadHeader},
+        {"BMP palette of 257 colours", "a.bmp", bmpHeader(4, 3, 8, 0, 257), Verdict::BadHeader},
+        {"BMP pixel data past the end", "a.bmp", bmpBigOffset, Verdict::BadHeader},
+        {"BMP header of an unknown size", "a.bmp", withByte(bmpHeader(4, 3), 14, 41), Verdict::BadHeader},
+
+        {"JPEG", "a.jpg", jpeg, Verdict::Fits, ImageFormat::Jpeg, 640, 480},
+        {"JPEG as large as it goes", "a.jpeg", jpegMarkers(65535, 65535), Verdict::TooLarge, ImageFormat::Jpeg,
+         65535, 65535},
+        {"JPEG with its height after the first scan", "a.jpg", jpegMarkers(640, 0), Verdict::BadHeader},
+        {"JPEG of two components", "a.jpg", jpegMarkers(64, 64, 2), Verdict::BadHeader},
+        {"JPEG of 100 scans", "a.jpg", jpegMarkers(64, 64, 3, 100), Verdict::Fits, ImageFormat::Jpeg, 64, 64},
+        {"JPEG of 101 scans", "a.jpg", jpegMarkers(64, 64, 3, 101), Verdict::BadHeader},
+        {"JPEG without a frame header", "a.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, Verdict::BadHeader},
+
+        {"GIF of three images", "a.gif", gif(20, 10, 3, flat), Verdict::Fits, ImageFormat::Gif, 20, 10, 600},
+        {"GIF whose small images each count a screen", "a.gif", gif(4096, 4096, 1, flat, 1, 1), Verdict::Fits,
+         ImageFormat::Gif, 4096, 4096},
+        {"GIF whose second image passes the budget", "a.gif", gif(4096, 4096, 2, flat, 1, 1), Verdict::TooLarge,
+         ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
+        {"GIF image outside its screen", "a.gif", gifOutside, Verdict::BadHeader},
+        {"GIF whose codes repeat the entry being made", "a.gif", gifWithCodes(2, 2, {4, 1, 6, 5}), Verdict::Fits,
+         ImageFormat::Gif, 2, 2},
+        {"GIF code naming no entry yet", "a.gif", gifWithCodes(2, 2, {4, 1, 7, 5}), Verdict::BadHeader},
+        {"GIF codes giving more pixels than the image", "a.gif", gifWithCodes(1, 1, {4, 1, 1, 5}),
+         Verdict::BadHeader},
+        {"GIF image without data", "a.gif", gifWithCodes(2, 2, {}), Verdict::BadHeader},
+        {"GIF image data without the end code", "a.gif", gifWithCodes(2, 2, {4, 1, 2}), Verdict::BadHeader},
+        {"GIF filling its code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4091)), Verdict::Fits,
+         ImageFormat::Gif, 64, 64},
+        {"GIF going on past a full code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4092)),
+         Verdict::BadHeader},
+        {"GIF without an image", "a.gif", Bytes(gifOutside.begin(), gifOutside.begin() + 13 + 768),
+         Verdict::BadHeader},
+
+        {"TGA", "a.tga", tga, Verdict::Fits, ImageFormat::Tga, 8, 8},
+        {"TGA under another of its extensions", "a.VST", tga, Verdict::Fits, ImageFormat::Tga, 8, 8},
+        {"TGA content without a TGA name", "a.img", tga, Verdict::BadHeader},
+        {"colour-mapped TGA", "a.tga", tgaHeader(1, 8, 8, 8, 1, 256, 24), Verdict::Fits, ImageFormat::Tga, 8, 8},
+        {"TGA colour map of 300 entries", "a.tga", tgaHeader(1, 8, 8, 8, 1, 300, 24), Verdict::BadHeader},
+        {"colour-mapped TGA of 16-bit indices", "a.tga", tgaHeader(1, 8, 8, 16, 1, 256, 24), Verdict::BadHeader},
+        {"TGA of an image type not read", "a.tga", tgaHeader(32, 8, 8, 8), Verdict::BadHeader},
+        {"TGA id field past the end", "a.tga", tgaLongId, Verdict::BadHeader},
+
+        {"PNG named as a BMP", "a.bmp", png, Verdict::BadHeader},
+        {"BMP named as a PNG", "a.png", bmpHeader(4, 3), Verdict::BadHeader},
+        {"PNG under an extension of another format", "a.tif", png, Verdict::Fits, ImageFormat::Png, 300, 200},
+        {"PNG without an extension", "Textures/a", png, Verdict::Fits, ImageFormat::Png, 300, 200},
+        {"PNG in a folder with a dot", "dir.bmp/a", png, Verdict::Fits, ImageFormat::Png, 300, 200},
+        {"PNG with an upper-case extension", "A.PNG", png, Verdict::Fits, ImageFormat::Png, 300, 200},
+        {"text", "a.txt", Bytes{'h', 'e', 'l', 'l', 'o'}, Verdict::BadHeader},
+        {"nothing", "a.png", Bytes{}, Verdict::BadHeader},
+    };
+}
+
+} // namespace
+
+TEST(ImageHeader, FormatSizeAndVerdictOfEachHeader)
+{
+    for (const HeaderCase& c : headerCases()) {
+        SCOPED_TRACE(c.what);
+        const ImageHeader header = readImageHeader(c.bytes.data(), c.bytes.size(), c.name);
+        if (c.verdict == Verdict::BadHeader) {
+            EXPECT_NE(header.problem, nullptr);
+            continue;
+        }
+        ASSERT_EQ(header.problem, nullptr) << header.problem;
+        EXPECT_EQ(header.format, c.format);
+        EXPECT_EQ(header.width, c.width);
+        EXPECT_EQ(header.height, c.height);
+        EXPECT_EQ(header.pixels, c.pixels ? c.pixels : std::uint64_t(c.width) * c.height);
+        const char* limit = imageLimitProblem(header, 16384);
+        if (c.verdict == Verdict::Fits)
+            EXPECT_EQ(limit, nullptr) << limit;
+        else
+            EXPECT_NE(limit, nullptr);
+    }
+}
+
+// Every prefix of every header, each in a buffer of exactly its size, so that
+// a read past the end shows under ASan; a cut header is refused or still
+// gives the full header's size.
+TEST(ImageHeader, EveryCutOfAHeaderIsReadWithinItsBytes)
+{
+    for (const HeaderCase& c : headerCases()) {
+        SCOPED_TRACE(c.what);
+        const ImageHeader whole = readImageHeader(c.bytes.data(), c.bytes.size(), c.name);
+        for (std::size_t n = 0; n < std::min<std::size_t>(c.bytes.size(), 4096); ++n) {
+            std::unique_ptr<unsigned char[]> cut(new unsigned char[n ? n : 1]);
+            std::copy(c.bytes.begin(), c.bytes.begin() + static_cast<long>(n), cut.get());
+            const ImageHeader header = readImageHeader(cut.get(), n, c.name);
+            if (header.problem || whole.problem) continue;
+            EXPECT_EQ(header.width, whole.width) << n << " bytes";
+            EXPECT_EQ(header.height, whole.height) << n << " bytes";
+        }
+    }
+}
+
+namespace {
+
+class ImageLoading : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GlTestContext::ensure());
+        ilEnable(IL_ORIGIN_SET);
+        ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+        ilInit();
+    }
+
+    // What DevIL itself reads from the file, as the game once loaded it.
+    static bool devilPixels(const std::string& path, int& width, int& height, Bytes& pixels)
+    {
+        ilEnable(IL_ORIGIN_SET);
+        ILuint image = 0;
+        ilGenImages(1, &image);
+        ilBindImage(image);
+        const bool ok = ilLoadImage(path.c_str());
+        if (ok) {
+            width = ilGetInteger(IL_IMAGE_WIDTH);
+            height = ilGetInteger(IL_IMAGE_HEIGHT);
+            pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+            ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, pixels.data());
+        }
+        ilDeleteImages(1, &image);
+        return ok;
+    }
+
+    // The file loads from disk and from memory exactly as DevIL reads it.
+    static void expectLoadsAsDevilReadsIt(const std::string& path)
+    {
+        SCOPED_TRACE(path);
+        int width = 0, height = 0;
+        Bytes expected;
+        ASSERT_TRUE(devilPixels(path, width, height, expected));
+        KFbxTexture* source = reinterpret_cast<KFbxTexture*>(&width);  // only compared
+        const Bytes bytes = readFile(path);
+        std::ostringstream out;
+        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+        TextureImage* images[2] = {loadImageFile(path, source),
+                                   loadImageData(bytes.data(), bytes.size(), path, nullptr)};
+        std::cout.rdbuf(old);
+        EXPECT_EQ(out.str(), "");
+        KFbxTexture* const sources[2] = {source, nullptr};
+        for (int i = 0; i < 2; ++i) {
+            TextureImage* image = images[i];
+            if (!image) {
+                ADD_FAILURE() << (i == 0 ? "from the file" : "from memory") << ": not loaded";
+                continue;
+            }
+            EXPECT_EQ(image->width, width);
+            EXPECT_EQ(image->height, height);
+            EXPECT_EQ(image->source, sources[i]);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image->pixels));
+            delete[] image->pixels;
+            delete image;
+        }
+    }
+
+    // Loading prints one "Could not load: " line with the name and gives nothing.
+    static void expectRefused(const std::function<TextureImage*()>& load, const std::string& name)
+    {
+        std::ostringstream out;
+        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+        TextureImage* image = load();
+        std::cout.rdbuf(old);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(out.str(), "Could not load: " + name + "\n");
+    }
+};
+
+} // namespace
+
+TEST_F(ImageLoading, GameTexturesAndBitmapsLoadAsDevilReadsThem)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(GAME_RUN_DIR) + "/Textures")) {
+        expectLoadsAsDevilReadsIt(entry.path().string());
+        ++count;
+    }
+    EXPECT_EQ(count, 15);
+}
+
+TEST_F(ImageLoading, EveryFormatReadLoadsAsDevilReadsIt)
+{
+    auto rgb = [](int x, int y, int c) { return c == 0 ? x * 9 : c == 1 ? y * 11 : (x ^ y) * 5; };
+    for (const char* ext : {"png", "bmp", "jpg", "tga"}) {
+        const std::string path = scratchDir() + "/picture." + ext;
+        ASSERT_TRUE(saveWithDevil(path, 21, 13, rgb)) << path;
+        expectLoadsAsDevilReadsIt(path);
+    }
+    const std::string top = scratchDir() + "/top-first.bmp";
+    Bytes topFirst = bmpHeader(2, -2, 24, 0, 0, 16);
+    for (int i = 0; i < 16; ++i) topFirst[54 + i] = static_cast<unsigned char>(i * 15);
+    writeFile(top, topFirst);
+    expectLoadsAsDevilReadsIt(top);
+
+    // Two frames; the game takes the first.
+    const std::string animated = scratchDir() + "/frames.gif";
+    writeFile(animated, gif(7, 5, 2, flat));
+    expectLoadsAsDevilReadsIt(animated);
+    std::ostringstream quiet;
+    std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
+    TextureImage* image = loadImageFile(animated, nullptr);
+    std::cout.rdbuf(old);
+    ASSERT_NE(image, nullptr);
+    unsigned char colour[3];
+    gifColour(flat(2, 4, 0), colour);  // top row of the picture, the last row of the pixels
+    const unsigned char* p = image->pixels + ((0 * 7) + 2) * 4;
+    EXPECT_EQ(p[0], colour[0]);
+    EXPECT_EQ(p[1], colour[1]);
+    EXPECT_EQ(p[2], colour[2]);
+    delete[] image->pixels;
+    delete image;
+}
+
+TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
+{
+    const std::string dir = scratchDir() + "/refused";
+    fs::create_directories(dir);
+    const std::string folder = dir + "/folder.png";
+    fs::create_directories(folder);
+    const std::string fifo = dir + "/fifo.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string endless = dir + "/endless.png";
+    fs::create_symlink("/dev/zero", endless);
+    // A good PNG followed by more bytes than an image file may have (sparse).
+    const std::string huge = dir + "/huge.png";
+    ASSERT_TRUE(saveWithDevil(huge, 4, 4, [](int, int, int) { return 7; }));
+    ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(kImageFileByteLimit) + 1), 0);
+    const std::string tiff = dir + "/picture.tif";
+    ASSERT_TRUE(saveWithDevil(tiff, 4, 4, [](int, int, int) { return 7; }));
+
+    std::vector<std::string> paths = {dir + "/missing.png", folder, fifo, endless, huge, tiff};
+    // The kept inputs that broke a decoder (the others are pictures that load).
+    for (const char* name : {"grey-65536x65536.png", "grey-32768x32768.png", "rgba-32768x32768.png",
+                             "height-intmin.bmp", "flare-65535x65535.bmp", "png-chunk-past-the-end.png",
+                             "jpeg-segment-past-the-end.jpg", "tga-16-bit-without-pixels.tga",
+                             "bmp-index-past-its-palette.bmp", "gif-image-without-data.gif"})
+        paths.push_back(kRegressions + name);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        expectRefused([&] { return loadImageFile(path, nullptr); }, path);
+    }
+}
+
+TEST_F(ImageLoading, ImagesInMemoryGoByTheirName)
+{
+    const std::string path = scratchDir() + "/embedded.png";
+    ASSERT_TRUE(saveWithDevil(path, 3, 2, [](int x, int, int) { return x * 100; }));
+    const Bytes bytes = readFile(path);
+    KFbxTexture* source = reinterpret_cast<KFbxTexture*>(this);  // only compared
+    std::ostringstream quiet;
+    std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
+    TextureImage* image = loadImageData(bytes.data(), bytes.size(), "Textures/embedded.png", source);
+    std::cout.rdbuf(old);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->source, source);
+    delete[] image->pixels;
+    delete image;
+
+    expectRefused([&] { return loadImageData(bytes.data(), bytes.size(), "embedded.bmp", source); }, "embedded.bmp");
+    expectRefused([&] { return loadImageData(nullptr, 0, "nothing.png", source); }, "nothing.png");
+    const Bytes bomb = readFile(kRegressions + "grey-65536x65536.png");
+    expectRefused([&] { return loadImageData(bomb.data(), bomb.size(), "bomb", source); }, "bomb");
+}
