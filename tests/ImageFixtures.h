@@ -55,6 +55,17 @@ inline Bytes readFile(const std::string& path)
 }
 
 // Palette entry i of the GIFs below.
+// GIF image data as sub-blocks of at most 255 bytes, ended by an empty one.
+inline void appendGifSubBlocks(Bytes& b, const Bytes& data)
+{
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        b.push_back(static_cast<unsigned char>(n));
+        b.insert(b.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+    }
+    b.push_back(0);
+}
+
 inline void gifColour(int i, unsigned char rgb[3])
 {
     rgb[0] = static_cast<unsigned char>(i);
@@ -117,12 +128,7 @@ Bytes gif(int width, int height, int frames, Index index, int frameWidth = 0, in
             }
         code(257);
         if (count > 0) data.push_back(static_cast<unsigned char>(bits));
-        for (std::size_t at = 0; at < data.size(); at += 255) {
-            const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-            b.push_back(static_cast<unsigned char>(n));
-            b.insert(b.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
-        }
-        b.push_back(0);
+        appendGifSubBlocks(b, data);
     }
     b.push_back(0x3B);
     return b;

@@ -101,12 +101,7 @@ Bytes gifWithCodes(unsigned width, unsigned height, const std::vector<unsigned>&
         }
     }
     if (count > 0) data.push_back(static_cast<unsigned char>(bits));
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-        b.push_back(static_cast<unsigned char>(n));
-        b.insert(b.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
-    }
-    b.push_back(0);
+    imagefix::appendGifSubBlocks(b, data);
     b.push_back(0x3B);
     return b;
 }
