@@ -4,7 +4,6 @@
 #include "scene/Mesh.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <IL/il.h>
 
 namespace imageload {
@@ -14,15 +13,7 @@ namespace {
 bool upload(TextureImage* image)
 {
     if (!image) return false;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image->pixels);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE,
-                      image->pixels);
+    GLuint texture = uploadTexture(*image, true);
     while (glGetError() != GL_NO_ERROR) {
     }
     glDeleteTextures(1, &texture);
@@ -31,29 +22,29 @@ bool upload(TextureImage* image)
     return true;
 }
 
-// DevIL is set up as the game does it, and shut down after each image: the
-// game keeps its DevIL images, which a long run would otherwise pile up.
-struct DevilSession {
-    DevilSession()
-    {
+// DevIL is set up once, as the game does it.
+void setUpDevil()
+{
+    static const bool done = [] {
         ilEnable(IL_ORIGIN_SET);
         ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
         ilInit();
-    }
-    ~DevilSession() { ilShutDown(); }
-};
+        return true;
+    }();
+    (void)done;
+}
 
 } // namespace
 
 bool loadAndUpload(const std::uint8_t* data, std::size_t size, const std::string& name)
 {
-    DevilSession devil;
+    setUpDevil();
     return upload(loadImageData(data, size, name, nullptr));
 }
 
 bool loadAndUploadFile(const std::string& path)
 {
-    DevilSession devil;
+    setUpDevil();
     return upload(loadImageFile(path, nullptr));
 }
 

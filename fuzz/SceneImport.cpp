@@ -5,7 +5,6 @@
 #include "scene/SceneModel.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +30,6 @@ void release(SceneModel& model)
     }
     model.meshList.clear();
     model.textures.clear();
-    // The DevIL images of the loaded textures are not kept anywhere else.
-    ilShutDown();
 }
 
 const std::string& scratchFile()

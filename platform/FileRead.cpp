@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int openRegularFile(const std::string& path, FileRead& result)
+namespace {
+
+// The descriptor of a regular file, opened without blocking, and its size;
+// -1 otherwise.
+int openRegular(const std::string& path, FileRead& result, off_t& size)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -19,10 +23,9 @@ int openRegularFile(const std::string& path, FileRead& result)
         return -1;
     }
     result = FileRead::Ok;
+    size = info.st_size;
     return fd;
 }
-
-namespace {
 
 // Reads in pieces rather than trusting the size fstat gives: a file can grow
 // while it is read, and some report no size at all.
@@ -31,16 +34,16 @@ FileRead readAll(const std::string& path, std::size_t maxBytes, Buffer& out)
 {
     out.clear();
     FileRead result;
-    const int fd = openRegularFile(path, result);
+    off_t size = 0;
+    const int fd = openRegular(path, result, size);
     if (fd < 0) return result;
     Buffer bytes;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+    if (size > 0) {
+        if (static_cast<unsigned long long>(size) > maxBytes) {
             ::close(fd);
             return FileRead::TooLarge;
         }
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        bytes.reserve(static_cast<std::size_t>(size));
     }
     char chunk[65536];
     for (;;) {
@@ -63,6 +66,12 @@ FileRead readAll(const std::string& path, std::size_t maxBytes, Buffer& out)
 }
 
 } // namespace
+
+int openRegularFile(const std::string& path, FileRead& result)
+{
+    off_t size = 0;
+    return openRegular(path, result, size);
+}
 
 FileRead readRegularFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes)
 {

@@ -93,12 +93,7 @@ TextureImage* loadTextureFile(std::string path, GLuint& texture)
     TextureImage* result = loadImageFile(path, nullptr);
     if (!result) return nullptr;
 
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, result->width, result->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, result->pixels);
+    texture = uploadTexture(*result, false);
     return result;
 }
 

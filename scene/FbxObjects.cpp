@@ -7,18 +7,27 @@ namespace fbxdoc {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string textOf(const Record& record, std::size_t index)
 {
     if (index >= record.values.size()) return std::string();
     const Value& v = record.values[index];
     return v.kind == Value::Kind::String || v.kind == Value::Kind::Raw ? v.text : std::string();
+}
+
+// "Properties70" of a record (nothing when it has none).
+Properties readProperties(const Record& record)
+{
+    Properties out;
+    const Record* list = record.child("Properties70");
+    if (!list) return out;
+    for (const Record& p : list->children) {
+        if (p.name != "P" || p.values.empty()) continue;
+        Property property;
+        property.type = textOf(p, 1);
+        if (p.values.size() > 4) property.values.assign(p.values.begin() + 4, p.values.end());
+        out[textOf(p, 0)] = std::move(property);
+    }
+    return out;
 }
 
 // Templates of one object type, by template class ("FbxNode", "FbxSurfacePhong", ...).
@@ -44,9 +53,8 @@ const Properties* chooseTemplate(const Templates& templates, const std::string& 
     if (found == templates.end() || found->second.empty()) return nullptr;
     if (type == "Material") {
         // Phong and Lambert materials have templates of their own.
-        const Record* shading = object.child("ShadingModel");
-        const std::string model = shading ? lower(textOf(*shading, 0)) : std::string();
-        const std::string wanted = model == "phong" ? "FbxSurfacePhong" : model == "lambert" ? "FbxSurfaceLambert" : "";
+        const std::string model = shadingRecord(object);
+        const std::string wanted = model == "Phong" ? "FbxSurfacePhong" : model == "Lambert" ? "FbxSurfaceLambert" : "";
         for (const auto& [name, properties] : found->second)
             if (name == wanted) return &properties;
     }
@@ -62,19 +70,16 @@ bool idOf(const Value& value, long long& id)
 
 }  // namespace
 
-Properties readProperties(const Record& record)
+std::string shadingRecord(const Record& material)
 {
-    Properties out;
-    const Record* list = record.child("Properties70");
-    if (!list) return out;
-    for (const Record& p : list->children) {
-        if (p.name != "P" || p.values.empty()) continue;
-        Property property;
-        property.type = textOf(p, 1);
-        if (p.values.size() > 4) property.values.assign(p.values.begin() + 4, p.values.end());
-        out[textOf(p, 0)] = std::move(property);
-    }
-    return out;
+    const Record* record = material.child("ShadingModel");
+    const std::string model = record ? textOf(*record, 0) : std::string();
+    std::string lower = model;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "phong") return "Phong";
+    if (lower == "lambert") return "Lambert";
+    return model;
 }
 
 const Property* Object::property(const std::string& propertyName) const
@@ -142,7 +147,7 @@ bool ObjectGraph::build(const Document& document, std::string& error)
 
     if (const Record* documents = document.find("Documents")) {
         // The root node is object 0, whatever "RootNode" says, as for Assimp.
-        if (const Record* first = documents->child("Document")) documentProperties_ = readProperties(*first);
+        if (const Record* first = documents->child("Document")) document_.properties = readProperties(*first);
     }
 
     if (const Record* connections = document.find("Connections")) {
@@ -165,7 +170,7 @@ bool ObjectGraph::build(const Document& document, std::string& error)
         }
     }
 
-    if (const Record* settings = document.find("GlobalSettings")) globalSettings_ = readProperties(*settings);
+    if (const Record* settings = document.find("GlobalSettings")) globalSettings_.properties = readProperties(*settings);
 
     if (const Record* takes = document.find("Takes")) {
         for (const Record& t : takes->children) {
@@ -174,7 +179,6 @@ bool ObjectGraph::build(const Document& document, std::string& error)
             take.name = textOf(t, 0);
             const Record* local = t.child("LocalTime");
             if (local && local->values.size() >= 2 && local->values[0].isNumber() && local->values[1].isNumber()) {
-                take.hasLocalTime = true;
                 take.localStart = local->values[0].asInteger();
                 take.localStop = local->values[1].asInteger();
             }
@@ -196,6 +200,16 @@ std::vector<const Link*> ObjectGraph::linksTo(long long destination) const
     auto range = linksByDestination_.equal_range(destination);
     for (auto it = range.first; it != range.second; ++it) out.push_back(&links_[it->second]);
     // multimap keeps insertion order for equal keys: file order.
+    return out;
+}
+
+std::vector<const Object*> ObjectGraph::sources(long long destination, const std::string& type) const
+{
+    std::vector<const Object*> out;
+    for (const Link* link : linksTo(destination)) {
+        const Object* source = object(link->source);
+        if (link->property.empty() && source->type == type) out.push_back(source);
+    }
     return out;
 }
 

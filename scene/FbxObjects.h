@@ -49,7 +49,6 @@ struct Link {
 
 struct Take {
     std::string name;
-    bool hasLocalTime = false;
     long long localStart = 0;
     long long localStop = 0;
 };
@@ -65,10 +64,14 @@ public:
     // Links ending at / starting from an object, in file order.
     std::vector<const Link*> linksTo(long long destination) const;
     std::vector<const Link*> linksFrom(long long source) const;
+    // Objects of a type linked to an object as a whole (not to one of its
+    // properties), in file order.
+    std::vector<const Object*> sources(long long destination, const std::string& type) const;
 
     long long rootId() const { return rootId_; }
-    const Properties& documentProperties() const { return documentProperties_; }
-    const Properties& globalSettings() const { return globalSettings_; }
+    // The first document's properties ("ActiveAnimStackName", ...).
+    const Object& document() const { return document_; }
+    const Object& globalSettings() const { return globalSettings_; }
     const std::vector<Take>& takes() const { return takes_; }
 
 private:
@@ -78,12 +81,13 @@ private:
     std::multimap<long long, std::size_t> linksByDestination_;
     std::multimap<long long, std::size_t> linksBySource_;
     long long rootId_ = 0;
-    Properties documentProperties_;
-    Properties globalSettings_;
+    Object document_;
+    Object globalSettings_;
     std::vector<Take> takes_;
 };
 
-// "Properties70" of a record (nothing when it has none).
-Properties readProperties(const Record& record);
+// A material's "ShadingModel" record, "phong" and "lambert" in any case
+// read as "Phong" and "Lambert"; empty when it has none.
+std::string shadingRecord(const Record& material);
 
 }  // namespace fbxdoc

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -60,13 +59,6 @@ using fbxdoc::ObjectGraph;
 
 const double kZero[3] = {0.0, 0.0, 0.0};
 const double kOne[3] = {1.0, 1.0, 1.0};
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string quoted(const std::string& name)
 {
@@ -164,17 +156,6 @@ public:
         return true;
     }
 
-    // The models below a node (or the root), in link order.
-    std::vector<const Object*> children(long long id) const
-    {
-        std::vector<const Object*> out;
-        for (const Link* link : graph_.linksTo(id)) {
-            const Object* source = graph_.object(link->source);
-            if (link->property.empty() && isModel(source)) out.push_back(source);
-        }
-        return out;
-    }
-
 private:
     const ObjectGraph& graph_;
     std::map<long long, long long> parent_;
@@ -184,8 +165,7 @@ class Builder {
 public:
     Builder(KFbxScene& scene, const ObjectGraph& graph, const aiScene& meshes, const std::string& fileName,
             const Parts& parts, bool binary)
-        : scene_(scene), graph_(graph), nodes_(graph), meshes_(meshes), folder_(folderOf(fileName)), parts_(parts),
-          binary_(binary)
+        : scene_(scene), graph_(graph), meshes_(meshes), folder_(folderOf(fileName)), parts_(parts), binary_(binary)
     {
     }
 
@@ -196,7 +176,7 @@ public:
         if (!buildChildren(root, graph_.rootId(), meshes_.mRootNode, error)) return false;
         if (parts_.animation) buildAnimation();
         if (parts_.globalSettings) {
-            const Object settings = settingsObject(graph_.globalSettings());
+            const Object& settings = graph_.globalSettings();
             scene_.globalSettings.SetTimelineDefaultTimeSpan(KTimeSpan(
                 KTime(settings.integer("TimeSpanStart", 0)), KTime(settings.integer("TimeSpanStop", 0))));
         }
@@ -204,18 +184,12 @@ public:
     }
 
 private:
-    static Object settingsObject(const fbxdoc::Properties& properties)
-    {
-        Object o;
-        o.properties = properties;
-        return o;
-    }
 
     // The models below id become children of parent; their Assimp nodes are
     // the children of theirs, in the same order (Assimp passes over effectors).
     bool buildChildren(KFbxNode* parent, long long id, const aiNode* theirs, std::string& error)
     {
-        const std::vector<const Object*> models = nodes_.children(id);
+        const std::vector<const Object*> models = graph_.sources(id, "Model");
         std::size_t matched = 0;
         for (const Object* model : models) {
             const bool effector = model->subclass == "IKEffector" || model->subclass == "FKEffector";
@@ -233,12 +207,9 @@ private:
             nodeOf_[model->id] = node;
             readTransform(*model, node->transform);
             if (!attach(node, *model, their, error)) return false;
-            if (parts_.materials) {
-                for (const Link* link : graph_.linksTo(model->id)) {
-                    const Object* source = graph_.object(link->source);
-                    if (link->property.empty() && source->type == "Material") node->materials.push_back(material(*source));
-                }
-            }
+            if (parts_.materials)
+                for (const Object* source : graph_.sources(model->id, "Material"))
+                    node->materials.push_back(material(*source));
             if (!buildChildren(node, model->id, their, error)) return false;
         }
         if (theirs && matched != theirs->mNumChildren) {
@@ -378,9 +349,7 @@ private:
         if (const fbxdoc::Property* p = object.property("ShadingModel"); p && !p->values.empty()) {
             shading = object.text("ShadingModel");
         } else {
-            shading = object.childText("ShadingModel");
-            if (lower(shading) == "phong") shading = "Phong";
-            else if (lower(shading) == "lambert") shading = "Lambert";
+            shading = fbxdoc::shadingRecord(*object.record);
         }
         made->property("ShadingModel").stringValue = shading;
 
@@ -420,14 +389,8 @@ private:
 
         std::string stored = object.childText("FileName");
         std::string relative = object.childText("RelativeFilename");
-        const Object* video = nullptr;
-        for (const Link* link : graph_.linksTo(object.id)) {
-            const Object* source = graph_.object(link->source);
-            if (link->property.empty() && source->type == "Video") {
-                video = source;
-                break;
-            }
-        }
+        const std::vector<const Object*> videos = graph_.sources(object.id, "Video");
+        const Object* video = videos.empty() ? nullptr : videos.front();
         if (video && stored.empty() && relative.empty()) {
             stored = videoFileName(*video);
             relative = video->childText("RelativeFilename");
@@ -492,14 +455,10 @@ private:
         for (const Object& stackObject : graph_.objects()) {
             if (stackObject.type != "AnimationStack") continue;
             auto* stack = scene_.make<KFbxAnimStack>(stackObject.name);
-            for (const Link* toStack : graph_.linksTo(stackObject.id)) {
-                const Object* layerObject = graph_.object(toStack->source);
-                if (!toStack->property.empty() || layerObject->type != "AnimationLayer") continue;
+            for (const Object* layerObject : graph_.sources(stackObject.id, "AnimationLayer")) {
                 auto* layer = scene_.make<KFbxAnimLayer>(layerObject->name);
                 stack->layers.push_back(layer);
-                for (const Link* toLayer : graph_.linksTo(layerObject->id)) {
-                    const Object* curveNodeObject = graph_.object(toLayer->source);
-                    if (!toLayer->property.empty() || curveNodeObject->type != "AnimationCurveNode") continue;
+                for (const Object* curveNodeObject : graph_.sources(layerObject->id, "AnimationCurveNode")) {
                     for (const Link* target : graph_.linksFrom(curveNodeObject->id)) {
                         auto channel = kChannels.find(target->property);
                         auto node = nodeOf_.find(target->destination);
@@ -513,12 +472,7 @@ private:
         for (const fbxdoc::Take& take : graph_.takes())
             scene_.takeInfos.push_back(
                 KFbxTakeInfo{KString(take.name), KTimeSpan(KTime(take.localStart), KTime(take.localStop))});
-        if (const fbxdoc::Property* active = graph_.documentProperties().count("ActiveAnimStackName")
-                                                  ? &graph_.documentProperties().at("ActiveAnimStackName")
-                                                  : nullptr) {
-            if (!active->values.empty() && active->values[0].kind == fbxdoc::Value::Kind::String)
-                scene_.activeAnimStackName = KString(active->values[0].text);
-        }
+        scene_.activeAnimStackName = KString(graph_.document().text("ActiveAnimStackName"));
     }
 
     KFbxAnimCurveNode* curveNode(const Object& object)
@@ -557,12 +511,12 @@ private:
         if (!times || !values) return made;
         const std::vector<long long> t = times->integers();
         const std::vector<double> v = values->reals();
-        const std::vector<long long> flags = array("KeyAttrFlags") ? array("KeyAttrFlags")->integers()
-                                                                   : std::vector<long long>();
-        const std::vector<double> data = array("KeyAttrDataFloat") ? array("KeyAttrDataFloat")->reals()
-                                                                   : std::vector<double>();
-        std::vector<long long> refCounts = array("KeyAttrRefCount") ? array("KeyAttrRefCount")->integers()
-                                                                    : std::vector<long long>();
+        const fbxdoc::Value* flagArray = array("KeyAttrFlags");
+        const fbxdoc::Value* dataArray = array("KeyAttrDataFloat");
+        const fbxdoc::Value* refCountArray = array("KeyAttrRefCount");
+        const std::vector<long long> flags = flagArray ? flagArray->integers() : std::vector<long long>();
+        const std::vector<double> data = dataArray ? dataArray->reals() : std::vector<double>();
+        const std::vector<long long> refCounts = refCountArray ? refCountArray->integers() : std::vector<long long>();
         // Key attributes are shared by runs of keys: attribute a covers the
         // next refCounts[a] keys.
         const std::size_t count = std::min(t.size(), v.size());
@@ -600,7 +554,6 @@ private:
 
     KFbxScene& scene_;
     const ObjectGraph& graph_;
-    NodeGraph nodes_;
     const aiScene& meshes_;
     std::string folder_;
     Parts parts_;

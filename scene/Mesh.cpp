@@ -3,6 +3,7 @@
 #include "platform/FileRead.h"
 #include "scene/ImageHeader.h"
 
+#include <GL/glu.h>
 #include <IL/il.h>
 
 #include <cstdint>
@@ -121,18 +122,23 @@ TextureImage* loadImageData(const unsigned char* data, size_t size, const std::s
     if (header.problem || imageLimitProblem(header, maxTextureSide())) return refuse(name);
 
     ilEnable(IL_ORIGIN_SET);
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
+    // The decoded picture is copied out below; DevIL's own is freed on every
+    // way out, refused or not.
+    struct DevilImage {
+        ILuint name = 0;
+        DevilImage() { ilGenImages(1, &name); ilBindImage(name); }
+        ~DevilImage() { ilDeleteImages(1, &name); }
+    } image;
     if (!ilLoadL(devilType(header.format), data, static_cast<ILuint>(size))) return refuse(name);
     const int width = ilGetInteger(IL_IMAGE_WIDTH);
     const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    if (width <= 0 || height <= 0) return refuse(name);
     // DevIL makes the picture the header declared, with data for every pixel
     // of its format; anything else is not trusted (a decoder can leave its
     // bytes a pixel out of step with the format it reports).
     const std::uint64_t pixelBytes = devilPixelBytes();
-    const std::uint64_t pixelCount = static_cast<std::uint64_t>(width > 0 ? width : 0) * (height > 0 ? height : 0);
-    if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) != header.width ||
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (static_cast<std::uint32_t>(width) != header.width ||
         static_cast<std::uint32_t>(height) != header.height || ilGetInteger(IL_IMAGE_DEPTH) != 1 ||
         pixelBytes == 0 ||
         static_cast<std::uint64_t>(static_cast<ILuint>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA))) <
@@ -153,6 +159,20 @@ TextureImage* loadImageData(const unsigned char* data, size_t size, const std::s
     result->pixels = pixels;
     result->source = source;
     return result;
+}
+
+GLuint uploadTexture(const TextureImage& image, bool mipmaps)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+    if (mipmaps)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                          image.pixels);
+    return texture;
 }
 
 TextureImage* loadImageFile(const std::string& path, KFbxTexture* source)

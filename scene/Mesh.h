@@ -67,6 +67,10 @@ TextureImage* loadImageFile(const std::string& path, KFbxTexture* source);
 // and its extension picks the format as a path's would.
 TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source);
 
+// A new GL texture of the image, bound: linear filtering, and its mipmaps
+// when asked for (a mesh's texture has them, a flare bitmap not).
+GLuint uploadTexture(const TextureImage& image, bool mipmaps);
+
 // The colour the next Mesh receives; (1, 0, 0) at program start.
 extern float g_pickColor[3];
 

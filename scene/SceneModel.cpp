@@ -1,7 +1,6 @@
 #include "scene/SceneModel.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <IL/il.h>
 
 #include <cmath>
@@ -241,14 +240,7 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
     }
     mesh->textured = image != nullptr;
     if (image) {
-        glGenTextures(1, &mesh->texture);
-        glBindTexture(GL_TEXTURE_2D, mesh->texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, image->pixels);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, image->width, image->height, GL_RGBA,
-                          GL_UNSIGNED_BYTE, image->pixels);
+        mesh->texture = uploadTexture(*image, true);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) std::cout << "TEXTURE_BIND_ERROR: " << error << std::flush;
     }
