@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace fbxdoc {
 
@@ -12,6 +13,15 @@ namespace {
 
 const char kBinaryMagic[] = "Kaydara FBX Binary  ";  // then '\0', 0x1a, 0x00
 constexpr std::size_t kBinaryHeaderSize = 27;
+
+// A little-endian number of the binary form, copied out unaligned.
+template <class T>
+T load(const unsigned char* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
 
 // Shared bookkeeping of both forms: the budgets of ReadOptions.
 class Budget {
@@ -317,18 +327,8 @@ public:
 private:
     std::size_t headerSize() const { return wide_ ? 25 : 13; }
 
-    std::uint32_t u32(std::size_t at) const
-    {
-        std::uint32_t v;
-        std::memcpy(&v, d_ + at, 4);
-        return v;
-    }
-    std::uint64_t u64(std::size_t at) const
-    {
-        std::uint64_t v;
-        std::memcpy(&v, d_ + at, 8);
-        return v;
-    }
+    std::uint32_t u32(std::size_t at) const { return load<std::uint32_t>(d_ + at); }
+    std::uint64_t u64(std::size_t at) const { return load<std::uint64_t>(d_ + at); }
 
     // Reads the record at pos and moves pos past it. An all-zero header is
     // the end of a list (isNull).
@@ -417,6 +417,23 @@ private:
         return false;
     }
 
+    // One number of type T at at: an integer or a real value.
+    template <class T>
+    bool scalar(std::size_t& at, std::size_t stop, Value& value, std::string& error) const
+    {
+        if (!need(at, stop, sizeof(T), error)) return false;
+        const T v = load<T>(d_ + at);
+        if constexpr (std::is_integral_v<T>) {
+            value.kind = Value::Kind::Integer;
+            value.integer = v;
+        } else {
+            value.kind = Value::Kind::Real;
+            value.real = v;
+        }
+        at += sizeof(T);
+        return true;
+    }
+
     bool readValue(std::size_t& at, std::size_t stop, const std::string& recordName, Value& value,
                    std::string& error)
     {
@@ -430,51 +447,11 @@ private:
             value.integer = d_[at] != 0;
             at += 1;
             return true;
-        case 'Y': {
-            if (!need(at, stop, 2, error)) return false;
-            std::int16_t v;
-            std::memcpy(&v, d_ + at, 2);
-            value.kind = Value::Kind::Integer;
-            value.integer = v;
-            at += 2;
-            return true;
-        }
-        case 'I': {
-            if (!need(at, stop, 4, error)) return false;
-            std::int32_t v;
-            std::memcpy(&v, d_ + at, 4);
-            value.kind = Value::Kind::Integer;
-            value.integer = v;
-            at += 4;
-            return true;
-        }
-        case 'L': {
-            if (!need(at, stop, 8, error)) return false;
-            std::int64_t v;
-            std::memcpy(&v, d_ + at, 8);
-            value.kind = Value::Kind::Integer;
-            value.integer = v;
-            at += 8;
-            return true;
-        }
-        case 'F': {
-            if (!need(at, stop, 4, error)) return false;
-            float v;
-            std::memcpy(&v, d_ + at, 4);
-            value.kind = Value::Kind::Real;
-            value.real = v;
-            at += 4;
-            return true;
-        }
-        case 'D': {
-            if (!need(at, stop, 8, error)) return false;
-            double v;
-            std::memcpy(&v, d_ + at, 8);
-            value.kind = Value::Kind::Real;
-            value.real = v;
-            at += 8;
-            return true;
-        }
+        case 'Y': return scalar<std::int16_t>(at, stop, value, error);
+        case 'I': return scalar<std::int32_t>(at, stop, value, error);
+        case 'L': return scalar<std::int64_t>(at, stop, value, error);
+        case 'F': return scalar<float>(at, stop, value, error);
+        case 'D': return scalar<double>(at, stop, value, error);
         case 'S':
         case 'R': {
             if (!need(at, stop, 4, error)) return false;
@@ -535,30 +512,10 @@ private:
             const unsigned char* e = raw.data() + static_cast<std::size_t>(i) * elementSize;
             switch (type) {
             case 'b': data->integers.push_back(*e != 0); break;
-            case 'i': {
-                std::int32_t v;
-                std::memcpy(&v, e, 4);
-                data->integers.push_back(v);
-                break;
-            }
-            case 'l': {
-                std::int64_t v;
-                std::memcpy(&v, e, 8);
-                data->integers.push_back(v);
-                break;
-            }
-            case 'f': {
-                float v;
-                std::memcpy(&v, e, 4);
-                data->reals.push_back(v);
-                break;
-            }
-            default: {
-                double v;
-                std::memcpy(&v, e, 8);
-                data->reals.push_back(v);
-                break;
-            }
+            case 'i': data->integers.push_back(load<std::int32_t>(e)); break;
+            case 'l': data->integers.push_back(load<std::int64_t>(e)); break;
+            case 'f': data->reals.push_back(load<float>(e)); break;
+            default: data->reals.push_back(load<double>(e)); break;
             }
         }
         value.array = std::move(data);
@@ -606,6 +563,14 @@ int asciiVersion(const Document& document)
 
 }  // namespace
 
+long long saturatedInteger(double real)
+{
+    if (!(real == real)) return 0;
+    if (real >= 9.2e18) return std::numeric_limits<long long>::max();
+    if (real <= -9.2e18) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(real);
+}
+
 double Value::asReal() const
 {
     switch (kind) {
@@ -619,12 +584,7 @@ long long Value::asInteger() const
 {
     switch (kind) {
     case Kind::Integer: return integer;
-    case Kind::Real:
-        // Saturate rather than overflow on outside data.
-        if (!(real == real)) return 0;
-        if (real >= 9.2e18) return std::numeric_limits<long long>::max();
-        if (real <= -9.2e18) return std::numeric_limits<long long>::min();
-        return static_cast<long long>(real);
+    case Kind::Real: return saturatedInteger(real);
     default: return 0;
     }
 }
@@ -642,12 +602,7 @@ std::vector<long long> Value::integers() const
     if (!array->integers.empty() || array->reals.empty()) return array->integers;
     std::vector<long long> out;
     out.reserve(array->reals.size());
-    for (double r : array->reals) {
-        Value v;
-        v.kind = Kind::Real;
-        v.real = r;
-        out.push_back(v.asInteger());
-    }
+    for (double r : array->reals) out.push_back(saturatedInteger(r));
     return out;
 }
 

@@ -28,6 +28,10 @@ struct ArrayData {
     std::vector<double> reals;
 };
 
+// A real from the file as an integer: truncated, saturating at the ends of
+// the range, 0 for NaN.
+long long saturatedInteger(double real);
+
 struct Value {
     enum class Kind : std::uint8_t { Integer, Real, String, Raw, Array };
 

@@ -538,10 +538,7 @@ private:
             for (int d = 2; d < 4 && !binary_; ++d) {
                 const std::size_t at = 4 * attribute + static_cast<std::size_t>(d);
                 if (at >= data.size()) continue;
-                fbxdoc::Value number;
-                number.kind = fbxdoc::Value::Kind::Real;
-                number.real = data[at];
-                const std::uint32_t bits = static_cast<std::uint32_t>(number.asInteger());
+                const std::uint32_t bits = static_cast<std::uint32_t>(fbxdoc::saturatedInteger(data[at]));
                 std::memcpy(&key.data[d], &bits, sizeof bits);
             }
             --left;
