@@ -43,22 +43,6 @@ Bytes withByte(Bytes b, std::size_t at, unsigned char value)
     return b;
 }
 
-Bytes os2Bmp(unsigned width, unsigned height)
-{
-    Bytes b;
-    append(b, "BM");
-    put32le(b, 26 + 16);
-    put32le(b, 0);
-    put32le(b, 26);
-    put32le(b, 12);
-    put16le(b, width);
-    put16le(b, height);
-    put16le(b, 1);
-    put16le(b, 24);
-    b.resize(b.size() + 16, 0);
-    return b;
-}
-
 auto flat = [](int x, int y, int f) { return x + 3 * y + 5 * f; };
 
 // A GIF of one width x height image with a 4-colour table whose LZW data are
