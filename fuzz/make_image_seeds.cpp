@@ -55,18 +55,7 @@ int main(int argc, char** argv)
     Bytes top = bmpHeader(2, -2, 24, 0, 0, 16);
     for (int i = 0; i < 16; ++i) top[54 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 16);
     writeFile(folder + "top-first.bmp", top);
-    Bytes os2;
-    append(os2, "BM");
-    put32le(os2, 26 + 48);
-    put32le(os2, 0);
-    put32le(os2, 26);
-    put32le(os2, 12);
-    put16le(os2, 4);
-    put16le(os2, 4);
-    put16le(os2, 1);
-    put16le(os2, 24);
-    os2.resize(os2.size() + 48, 0x40);
-    writeFile(folder + "os2.bmp", os2);
+    writeFile(folder + "os2.bmp", os2Bmp(4, 4, 48, 0x40));
     const unsigned char runs[] = {3, 1, 1, 2, 0, 0, 2, 2, 0, 2, 1, 1, 0, 1};  // runs, end of line, end
     Bytes rle = bmpHeader(4, 2, 8, 1, 3, 3 * 4 + sizeof runs, 54 + 3 * 4);
     const unsigned char palette[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};

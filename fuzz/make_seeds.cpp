@@ -98,12 +98,11 @@ int main(int argc, char** argv)
             ++failures;
             return;
         }
-        fbxw::BinaryOptions raw;
-        fbxw::BinaryOptions packed;
-        packed.version = 7500;
-        packed.compressArrays = true;
-        if (!fbxw::convertToBinary(ascii, folder + "/binary74_" + name + ".fbx", raw, &error) ||
-            !fbxw::convertToBinary(ascii, folder + "/binary75_" + name + ".fbx", packed, &error)) {
+        using fixtures::Form;
+        if (!fbxw::convertToBinary(ascii, folder + "/binary74_" + name + ".fbx",
+                                   fixtures::binaryOptions(Form::Binary74), &error) ||
+            !fbxw::convertToBinary(ascii, folder + "/binary75_" + name + ".fbx",
+                                   fixtures::binaryOptions(Form::Binary75Packed), &error)) {
             std::cerr << name << ": " << error << std::endl;
             ++failures;
         }

@@ -145,8 +145,8 @@ const ShaderProgram& beginTexturedMesh(Renderer& renderer, const Mesh& mesh,
 void drawSun(Renderer& renderer)
 {
     const glm::vec3& light = renderer.lightPosition;
-    renderer.lensFlare->draw(*renderer.camera, 1.0f, 1.0f, 1.0f, light.x, light.y, 60.0f, 30.0f,
-                             30.0f, 0.5f, 1e-8f);
+    renderer.lensFlare->draw(*renderer.camera, 1.0f, 1.0f, 1.0f, light.x, light.y, kSunZ, kSunSize,
+                             kSunSize, kFlareSize, kFlareDistanceFactor);
 }
 
 bool outsideView(Renderer& renderer, const Mesh& mesh, const MeshMatrices& m)

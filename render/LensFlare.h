@@ -32,6 +32,15 @@ struct LensFlareLayout {
     FlareSquare flares[4];
 };
 
+// How each frame draws the sun and flares: the sun at the light's x and y,
+// kSunZ along z from the camera, a square of half size kSunSize; flares of
+// kFlareSize, and a distance factor so small that the camera's distance
+// never dims them.
+constexpr float kSunZ = 60.0f;
+constexpr float kSunSize = 30.0f;
+constexpr float kFlareSize = 0.5f;
+constexpr float kFlareDistanceFactor = 1e-8f;
+
 // B = ((4 t^2)^3)^2 * (0.00002 / scale), with scale at least 1.
 float flareBrightness(float tSquared, float scale);
 

@@ -3,11 +3,25 @@
 #pragma once
 
 #include "tools/FbxAsciiWriter.h"
+#include "tools/FbxBinaryWriter.h"
 
 #include <string>
 #include <vector>
 
 namespace fixtures {
+
+// Each scene is read as written (ASCII) and converted to binary 7.4 with raw
+// arrays and 7.5 with packed ones.
+enum class Form { Ascii, Binary74, Binary75Packed };
+
+// The binary writer's options for a binary form.
+inline fbxw::BinaryOptions binaryOptions(Form form)
+{
+    fbxw::BinaryOptions options;
+    options.version = form == Form::Binary74 ? 7400 : 7500;
+    options.compressArrays = form == Form::Binary75Packed;
+    return options;
+}
 
 inline int greyMaterial(fbxw::Scene& scene)
 {

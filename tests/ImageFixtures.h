@@ -54,7 +54,6 @@ inline Bytes readFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// Palette entry i of the GIFs below.
 // GIF image data as sub-blocks of at most 255 bytes, ended by an empty one.
 inline void appendGifSubBlocks(Bytes& b, const Bytes& data)
 {
@@ -66,6 +65,7 @@ inline void appendGifSubBlocks(Bytes& b, const Bytes& data)
     b.push_back(0);
 }
 
+// Palette entry i of the GIFs below.
 inline void gifColour(int i, unsigned char rgb[3])
 {
     rgb[0] = static_cast<unsigned char>(i);
@@ -195,6 +195,24 @@ inline Bytes bmpHeader(std::int32_t width, std::int32_t height, unsigned bits = 
     put32le(b, coloursUsed);
     put32le(b, 0);
     b.resize(b.size() + dataBytes, 0);
+    return b;
+}
+
+// An OS/2 BMP: a 12-byte header with 16-bit width and height, 24 bits a
+// pixel, followed by `dataBytes` bytes of pixel data, each `fill`.
+inline Bytes os2Bmp(unsigned width, unsigned height, std::uint32_t dataBytes = 16, unsigned char fill = 0)
+{
+    Bytes b;
+    append(b, "BM");
+    put32le(b, 26 + dataBytes);
+    put32le(b, 0);
+    put32le(b, 26);
+    put32le(b, 12);
+    put16le(b, width);
+    put16le(b, height);
+    put16le(b, 1);
+    put16le(b, 24);
+    b.resize(b.size() + dataBytes, fill);
     return b;
 }
 

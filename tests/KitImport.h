@@ -30,3 +30,12 @@ inline KFbxScene* kitImport(const std::string& path, std::string* error = nullpt
     importer->Destroy(false, false);
     return ok ? scene : nullptr;
 }
+
+// The first node named `name` in the tree under `node`, depth first; null when none.
+inline KFbxNode* findNode(KFbxNode* node, const std::string& name)
+{
+    if (name == node->GetName()) return node;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (KFbxNode* found = findNode(node->GetChild(i), name)) return found;
+    return nullptr;
+}

@@ -29,7 +29,7 @@
 
 namespace {
 
-enum class Form { Ascii, Binary74, Binary75Packed };
+using fixtures::Form;
 
 std::string formName(Form form)
 {
@@ -39,7 +39,6 @@ std::string formName(Form form)
     default: return "binary75packed";
     }
 }
-
 
 // The folder of one form's fixtures (relative texture names start there).
 std::string formDir(Form form)
@@ -56,20 +55,8 @@ std::string writeScene(const fbxw::Scene& scene, const std::string& name, Form f
     EXPECT_TRUE(fbxw::writeFbxAscii(scene, ascii, &error)) << error;
     if (form == Form::Ascii) return ascii;
     const std::string binary = formDir(form) + "/" + name + ".fbx";
-    fbxw::BinaryOptions options;
-    options.version = form == Form::Binary74 ? 7400 : 7500;
-    options.compressArrays = form == Form::Binary75Packed;
-    EXPECT_TRUE(fbxw::convertToBinary(ascii, binary, options, &error)) << error;
+    EXPECT_TRUE(fbxw::convertToBinary(ascii, binary, fixtures::binaryOptions(form), &error)) << error;
     return binary;
-}
-
-
-KFbxNode* findNode(KFbxNode* node, const std::string& name)
-{
-    if (name == node->GetName()) return node;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (KFbxNode* found = findNode(node->GetChild(i), name)) return found;
-    return nullptr;
 }
 
 using Vec = std::array<double, 3>;

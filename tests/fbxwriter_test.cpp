@@ -8,14 +8,17 @@
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/texture.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -237,6 +240,32 @@ TEST_F(FbxWriterTest, FileNamesTheActiveStackAndItsTake)
     EXPECT_NE(text.find("Current: \"Intro\""), std::string::npos);
     EXPECT_NE(text.find("LocalTime: 0,115465395000"), std::string::npos);
     EXPECT_EQ(text.rfind("; FBX 7.4.0 project file", 0), 0u);
+}
+
+// Two materials name one file and only the second carries its bytes: the
+// file still gets its one video object, with those bytes.
+TEST(FbxWriterTextures, FileEmbeddedOnlyByALaterMaterialIsWritten)
+{
+    const std::vector<unsigned char> bytes = {'B', 'M', 1, 2, 3, 4};
+    fbxw::Scene s;
+    fbxw::Material plain = fbxw::Material::lambert("Plain", {0, 0, 0}, {1, 1, 1}, "shared.bmp");
+    fbxw::Material packed = plain;
+    packed.name = "Packed";
+    packed.embeddedTexture = bytes;
+    s.addNode("A", -1, s.addMesh(fbxw::makeTriangle("AGeo")), s.addMaterial(plain));
+    s.addNode("B", -1, s.addMesh(fbxw::makeTriangle("BGeo")), s.addMaterial(packed));
+    const std::string path = ::testing::TempDir() + "fbxwriter_shared_" + std::to_string(getpid()) + ".fbx";
+    std::string error;
+    ASSERT_TRUE(fbxw::writeFbxAscii(s, path, &error)) << error;
+    const aiScene* read = importFile(path);
+    std::remove(path.c_str());
+    ASSERT_NE(read, nullptr) << aiGetErrorString();
+    ASSERT_EQ(read->mNumTextures, 1u);
+    const aiTexture* texture = read->mTextures[0];
+    EXPECT_EQ(texture->mHeight, 0u);  // the file's bytes as they are
+    ASSERT_EQ(texture->mWidth, bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const unsigned char*>(texture->pcData)));
+    aiReleaseImport(read);
 }
 
 TEST(FbxWriterValidation, InconsistentScenesAreRefused)

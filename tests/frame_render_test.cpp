@@ -484,7 +484,7 @@ TEST_F(FrameRender, SunAndFlaresShowFacingTheSun)
         const glm::vec3& light = g_renderer->lightPosition;
         const LensFlareLayout layout = computeLensFlareLayout(
             view, glm::vec3(g_camera->position), glm::vec3(g_camera->target), glm::vec3(1.0f),
-            glm::vec3(light.x, light.y, 60.0f), glm::vec2(30.0f), 0.5f, 1e-8f);
+            glm::vec3(light.x, light.y, kSunZ), glm::vec2(kSunSize), kFlareSize, kFlareDistanceFactor);
         ASSERT_TRUE(layout.flaresVisible);
         auto grey = [&](const FlareSquare& square, float u, float v) {
             const glm::mat4 mvp =

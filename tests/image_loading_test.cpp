@@ -4,6 +4,7 @@
 #include "scene/Mesh.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
+#include "tests/MeshFixtures.h"
 #include "tests/ScratchFiles.h"
 
 #include <IL/il.h>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,22 +39,6 @@ struct HeaderCase {
 Bytes withByte(Bytes b, std::size_t at, unsigned char value)
 {
     b.at(at) = value;
-    return b;
-}
-
-Bytes os2Bmp(unsigned width, unsigned height)
-{
-    Bytes b;
-    append(b, "BM");
-    put32le(b, 26 + 16);
-    put32le(b, 0);
-    put32le(b, 26);
-    put32le(b, 12);
-    put16le(b, width);
-    put16le(b, height);
-    put16le(b, 1);
-    put16le(b, 24);
-    b.resize(b.size() + 16, 0);
     return b;
 }
 
@@ -292,12 +275,15 @@ protected:
         ASSERT_TRUE(devilPixels(path, width, height, expected));
         KFbxTexture* source = reinterpret_cast<KFbxTexture*>(&width);  // only compared
         const Bytes bytes = readFile(path);
-        std::ostringstream out;
-        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-        TextureImage* images[2] = {loadImageFile(path, source),
-                                   loadImageData(bytes.data(), bytes.size(), path, nullptr)};
-        std::cout.rdbuf(old);
-        EXPECT_EQ(out.str(), "");
+        TextureImage* images[2];
+        std::string printed;
+        {
+            Console out;
+            images[0] = loadImageFile(path, source);
+            images[1] = loadImageData(bytes.data(), bytes.size(), path, nullptr);
+            printed = out.text.str();
+        }
+        EXPECT_EQ(printed, "");
         KFbxTexture* const sources[2] = {source, nullptr};
         for (int i = 0; i < 2; ++i) {
             TextureImage* image = images[i];
@@ -317,12 +303,15 @@ protected:
     // Loading prints one "Could not load: " line with the name and gives nothing.
     static void expectRefused(const std::function<TextureImage*()>& load, const std::string& name)
     {
-        std::ostringstream out;
-        std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-        TextureImage* image = load();
-        std::cout.rdbuf(old);
+        TextureImage* image;
+        std::string printed;
+        {
+            Console out;
+            image = load();
+            printed = out.text.str();
+        }
         EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(out.str(), "Could not load: " + name + "\n");
+        EXPECT_EQ(printed, "Could not load: " + name + "\n");
     }
 };
 
@@ -356,10 +345,11 @@ TEST_F(ImageLoading, EveryFormatReadLoadsAsDevilReadsIt)
     const std::string animated = scratchDir() + "/frames.gif";
     writeFile(animated, gif(7, 5, 2, flat));
     expectLoadsAsDevilReadsIt(animated);
-    std::ostringstream quiet;
-    std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-    TextureImage* image = loadImageFile(animated, nullptr);
-    std::cout.rdbuf(old);
+    TextureImage* image;
+    {
+        Console quiet;
+        image = loadImageFile(animated, nullptr);
+    }
     ASSERT_NE(image, nullptr);
     unsigned char colour[3];
     gifColour(flat(2, 4, 0), colour);  // top row of the picture, the last row of the pixels
@@ -407,10 +397,11 @@ TEST_F(ImageLoading, ImagesInMemoryGoByTheirName)
     ASSERT_TRUE(saveWithDevil(path, 3, 2, [](int x, int, int) { return x * 100; }));
     const Bytes bytes = readFile(path);
     KFbxTexture* source = reinterpret_cast<KFbxTexture*>(this);  // only compared
-    std::ostringstream quiet;
-    std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-    TextureImage* image = loadImageData(bytes.data(), bytes.size(), "Textures/embedded.png", source);
-    std::cout.rdbuf(old);
+    TextureImage* image;
+    {
+        Console quiet;
+        image = loadImageData(bytes.data(), bytes.size(), "Textures/embedded.png", source);
+    }
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(image->height, 2);

@@ -19,17 +19,15 @@
 
 namespace {
 
-// What the colour passes hand the lens flare.
-const glm::vec3 kSun(0.0f, 25.0f, 60.0f);
-const glm::vec2 kSunSize(30.0f, 30.0f);
-constexpr float kFlareSize = 0.5f;
-constexpr float kDistanceFactor = 1e-8f;
+// What the colour passes hand the lens flare (the light is at x 0, y 25).
+const glm::vec3 kSun(0.0f, 25.0f, kSunZ);
+const glm::vec2 kSunSquare(kSunSize);
 
 LensFlareLayout layoutFor(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& sun = kSun)
 {
     const glm::mat4 view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
-    return computeLensFlareLayout(view, eye, target, glm::vec3(1.0f), sun, kSunSize, kFlareSize,
-                                  kDistanceFactor);
+    return computeLensFlareLayout(view, eye, target, glm::vec3(1.0f), sun, kSunSquare, kFlareSize,
+                                  kFlareDistanceFactor);
 }
 
 TEST(LensFlareBrightness, WorkedValues)
@@ -76,7 +74,7 @@ TEST(LensFlareLayout, CameraAtOriginLookingAlongZ)
     EXPECT_NEAR(layout.tSquared, 0.852f, 1e-3f);
     EXPECT_NEAR(layout.brightness, 0.0314f, 1e-4f);
     EXPECT_EQ(layout.sun.centre, kSun);
-    EXPECT_EQ(layout.sun.halfSize, kSunSize);
+    EXPECT_EQ(layout.sun.halfSize, kSunSquare);
     EXPECT_EQ(layout.sun.slot, 4);
     ASSERT_TRUE(layout.flaresVisible);
 
@@ -154,8 +152,8 @@ TEST(LensFlareLayout, SunKeepsItsOffsetWhereverTheCameraStands)
     for (int i = 0; i < 2; ++i) {
         const glm::mat4 view = glm::lookAt(eyes[i], eyes[i] + target, glm::vec3(0.0f, 1.0f, 0.0f));
         const LensFlareLayout layout = computeLensFlareLayout(view, eyes[i], eyes[i] + target,
-                                                              glm::vec3(1.0f), kSun, kSunSize,
-                                                              kFlareSize, kDistanceFactor);
+                                                              glm::vec3(1.0f), kSun, kSunSquare,
+                                                              kFlareSize, kFlareDistanceFactor);
         const glm::vec4 clip = billboardMatrix(projection, view, glm::inverse(view), layout.sun) *
                                glm::vec4(-1.0f, 1.0f, 0.0f, 1.0f);
         screen[i] = clip / clip.w;
@@ -259,7 +257,8 @@ TEST(LensFlareDraw, MissingBitmapsLeaveSlotsEmptyAndDrawingSafe)
     glCullFace(GL_FRONT);
     while (glGetError() != GL_NO_ERROR) {
     }
-    flare.draw(camera, 1.0f, 1.0f, 1.0f, 0.0f, 25.0f, 60.0f, 30.0f, 30.0f, 0.5f, 1e-8f);
+    flare.draw(camera, 1.0f, 1.0f, 1.0f, kSun.x, kSun.y, kSun.z, kSunSize, kSunSize, kFlareSize,
+               kFlareDistanceFactor);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));

@@ -10,7 +10,6 @@ sleep 4  # the level intro ends and the blocks sit on their cells
 
 # The red block (id 36) seen from the first level's overview pose.
 region() { /usr/bin/convert "$1" -crop 260x200+220+580 +repage "$2"; }
-differs() { local n; n=$(/usr/bin/compare -metric AE "$1" "$2" null: 2>&1); echo "${n%% *}"; }
 
 click_at "$win" 341 680
 wait_for_line "^Valid object ID 36 chosen\.$"

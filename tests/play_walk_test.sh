@@ -10,8 +10,6 @@ sleep 4  # the level intro ends and the blocks sit on their cells
 
 shots=$(mktemp -d /tmp/walk-shots.XXXXXX)
 trap 'rm -rf "$shots"; cleanup' EXIT
-# Pixels that differ between two pictures, as a whole number.
-differs() { /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d\n", $1 }'; }
 
 # Walking from the start pose: the player drops to the floor and stands there.
 press "$win" Return 0.5
@@ -48,7 +46,7 @@ for jump in 1 2 3; do
     sleep 1.5  # standing again
     screenshot "$win" "$shots/before_jump.png"
     xdotool keydown --window "$win" space
-    for i in 1 2 3 4; do /usr/bin/import -window "$win" "$shots/jump$i.ppm"; done
+    for i in 1 2 3 4; do screenshot "$win" "$shots/jump$i.ppm"; done
     xdotool keyup --window "$win" space
     for i in 1 2 3 4; do
         n=$(differs "$shots/before_jump.png" "$shots/jump$i.ppm")

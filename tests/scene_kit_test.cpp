@@ -25,19 +25,9 @@ std::string writeScene(const fbxw::Scene& scene, const std::string& name)
     return path;
 }
 
-
-
 fbxw::Mesh triangle(const std::string& name)
 {
     return fbxw::makeTriangle(name, {0, 0, 2});
-}
-
-KFbxNode* findNode(KFbxNode* node, const std::string& name)
-{
-    if (name == node->GetName()) return node;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (KFbxNode* found = findNode(node->GetChild(i), name)) return found;
-    return nullptr;
 }
 
 KTime seconds(double s)
@@ -85,7 +75,7 @@ TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
 TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
 {
     fbxw::Scene scene;
-    const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
+    const int material = fixtures::greyMaterial(scene);
     scene.addNode("Box", -1, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), material);
     std::ifstream in(writeScene(scene, "whole"));
     std::stringstream whole;
@@ -155,7 +145,7 @@ TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
 TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
 {
     fbxw::Scene scene;
-    const int grey = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
+    const int grey = fixtures::greyMaterial(scene);
     for (const char* name : {"Before", "Block", "After"})
         scene.addNode(name, -1, scene.addMesh(fbxw::makeBox(std::string(name) + "Geo", {0, 0, 0}, {1, 1, 1})), grey);
     const std::string text = readText(writeScene(scene, "damage_base"));
@@ -375,7 +365,7 @@ protected:
         // Parent moves from (0, 0, 0) to (10, 0, 0) over 2 s and turns 90
         // degrees about z; Child sits 1 unit along x from it.
         fbxw::Scene scene;
-        const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}));
+        const int material = fixtures::greyMaterial(scene);
         const int parent = scene.addNode("Parent", -1, scene.addMesh(triangle("P")), material);
         scene.nodes[parent].translation = {0, 0, 0};
         const int child = scene.addNode("Child", parent, scene.addMesh(triangle("C")), material);

@@ -224,17 +224,23 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
     long long nextAnimId = animBase;
 
     // One texture object per distinct file name, shared by the materials using it.
+    // Its owner gives the relative name and any embedded bytes: the first
+    // material that embeds the file, else the first that names it.
     std::vector<std::string> textureFiles;
+    std::vector<const Material*> textureOwner;
     std::vector<int> materialTexture(scene.materials.size(), -1);
     for (size_t i = 0; i < scene.materials.size(); ++i) {
-        const std::string& file = scene.materials[i].diffuseTexture;
-        if (file.empty()) continue;
-        auto it = std::find(textureFiles.begin(), textureFiles.end(), file);
+        const Material& m = scene.materials[i];
+        if (m.diffuseTexture.empty()) continue;
+        auto it = std::find(textureFiles.begin(), textureFiles.end(), m.diffuseTexture);
         if (it == textureFiles.end()) {
-            textureFiles.push_back(file);
+            textureFiles.push_back(m.diffuseTexture);
+            textureOwner.push_back(&m);
             it = textureFiles.end() - 1;
         }
-        materialTexture[i] = static_cast<int>(it - textureFiles.begin());
+        const size_t t = static_cast<size_t>(it - textureFiles.begin());
+        if (textureOwner[t]->embeddedTexture.empty() && !m.embeddedTexture.empty()) textureOwner[t] = &m;
+        materialTexture[i] = static_cast<int>(t);
     }
 
     std::string active = scene.activeStack;
@@ -317,13 +323,8 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
         const char* type;
         size_t count;
     };
-    size_t videoCount = 0;
-    for (const std::string& file : textureFiles)
-        for (const Material& m : scene.materials)
-            if (m.diffuseTexture == file && !m.embeddedTexture.empty()) {
-                ++videoCount;
-                break;
-            }
+    const size_t videoCount = static_cast<size_t>(std::count_if(
+        textureOwner.begin(), textureOwner.end(), [](const Material* m) { return !m->embeddedTexture.empty(); }));
     const Def defs[] = {
         {"GlobalSettings", 1},
         {"Model", scene.nodes.size()},
@@ -500,12 +501,7 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
     const long long videoBase = 450000000LL;
     for (size_t i = 0; i < textureFiles.size(); ++i) {
         const std::string& file = textureFiles[i];
-        const Material* owner = nullptr;
-        for (const Material& m : scene.materials)
-            if (m.diffuseTexture == file) {
-                owner = &m;
-                break;
-            }
+        const Material* owner = textureOwner[i];
         const std::string relative = owner->textureRelativeName.empty() ? file : owner->textureRelativeName;
         std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
         if (!owner->embeddedTexture.empty()) {
