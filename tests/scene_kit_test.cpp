@@ -1,4 +1,4 @@
-// The scene-file kit over Assimp: opening and parsing files, the import
+// The scene-file kit over ufbx: opening and parsing files, the import
 // switches, the scene graph it builds, and node transforms from the evaluator.
 #include "scene/FbxKit.h"
 #include "tests/ExporterFixtures.h"
@@ -112,12 +112,14 @@ TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
         std::string text;
         const char* error;  // empty: imports
     } cases[] = {
-        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), "The node \"N2\" is its own child"},
+        // ufbx refuses a node that is its own ancestor before the scene
+        // exists, so the message names no node.
+        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), "The node graph has a cycle"},
         {"two parents", fixtures::nodeChain(3, "\tC: \"OO\",3,1\n"), "The node \"N3\" has more than one parent"},
         {"each the parent of the other",
-         "; FBX\nObjects:  {\n\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n\tModel: 2, \"Model::B\", \"Null\" {\n\t}\n}\n"
-         "Connections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,1\n}\n",
-         "The node graph has a cycle through the node"},
+         "; FBX 7.4.0 project file\nObjects:  {\n\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n\tModel: 2, "
+         "\"Model::B\", \"Null\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,1\n}\n",
+         "The node graph has a cycle"},
         {"nested 60000 deep", fixtures::nodeChain(60000), "The node tree is nested deeper than 1000 levels"},
         {"nested 1001 deep", fixtures::nodeChain(1001), "The node tree is nested deeper than 1000 levels"},
         {"nested 1000 deep", fixtures::nodeChain(1000), ""},
@@ -141,7 +143,9 @@ TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
 }
 
 // One damaged array in a mesh fails the import, naming the node: the meshes
-// after it would otherwise take the wrong ids.
+// after it would otherwise take the wrong ids. A polygon that points past the
+// vertices makes ufbx refuse the whole file without saying which mesh it was;
+// a wrong count in front of an ASCII array that is whole does not matter.
 TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
 {
     fbxw::Scene scene;
@@ -164,26 +168,35 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
         for (int i = 1; i < 24; ++i) v += "," + std::to_string(i);
         return v;
     };
+    const std::string named = "The mesh of the node \"Block\" cannot be read";
+    const std::string unnamed = "A mesh of the file cannot be read";
     const struct {
         const char* name;
         std::string text;
+        std::string error;  // empty: imports
     } cases[] = {
-        {"polygon index 999999", withArray("PolygonVertexIndex", "24", "999999" + quad.substr(1))},
-        {"polygon index INT_MIN", withArray("PolygonVertexIndex", "24", "-2147483648" + quad.substr(1))},
-        {"declared count -5", withArray("PolygonVertexIndex", "-5", quad)},
-        {"one-corner polygons", withArray("PolygonVertexIndex", "4", "-1,-2,-3,-4")},
-        {"no polygons", withArray("PolygonVertexIndex", "0", "")},
-        {"no vertices", withArray("Vertices", "0", "")},
-        {"UV index 99999", withArray("UVIndex", "24", uvs("99999"))},
-        {"UV index -7", withArray("UVIndex", "24", uvs("-7"))},
+        {"polygon index 999999", withArray("PolygonVertexIndex", "24", "999999" + quad.substr(1)), unnamed},
+        {"polygon index INT_MIN", withArray("PolygonVertexIndex", "24", "-2147483648" + quad.substr(1)), unnamed},
+        {"declared count -5", withArray("PolygonVertexIndex", "-5", quad), ""},
+        {"one-corner polygons", withArray("PolygonVertexIndex", "4", "-1,-2,-3,-4"), named},
+        {"no polygons", withArray("PolygonVertexIndex", "0", ""), named},
+        {"no vertices", withArray("Vertices", "0", ""), unnamed},
+        {"UV index 99999", withArray("UVIndex", "24", uvs("99999")), named},
+        {"UV index -7", withArray("UVIndex", "24", uvs("-7")), named},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratchDir() + "/damaged.fbx";
         writeText(path, c.text);
         std::string error;
-        EXPECT_EQ(kitImport(path, &error), nullptr);
-        EXPECT_EQ(error, "The mesh of the node \"Block\" cannot be read");
+        KFbxScene* s = kitImport(path, &error);
+        if (c.error.empty()) {
+            ASSERT_NE(s, nullptr) << error;
+            EXPECT_EQ(findNode(s->GetRootNode(), "Block")->GetMesh()->GetPolygonCount(), 12);
+        } else {
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(error, c.error);
+        }
     }
 }
 
@@ -356,6 +369,54 @@ TEST(KitScene, ShadingModelComesFromTheFilesElementWhenThePropertyIsAbsent)
     };
     EXPECT_EQ(shadingOf("P"), KString("Phong"));
     EXPECT_EQ(shadingOf("L"), KString("Lambert"));
+}
+
+// Values a material leaves out come from the template of its own class, as
+// its "ShadingModel" record names it, even when the file lists another
+// material template first.
+TEST(KitScene, MaterialDefaultsComeFromTheTemplateOfItsClass)
+{
+    const std::string text =
+        "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n"
+        "Definitions:  {\n\tObjectType: \"Material\" {\n\t\tCount: 2\n"
+        "\t\tPropertyTemplate: \"FbxSurfacePhong\" {\n\t\t\tProperties70:  {\n"
+        "\t\t\t\tP: \"ShadingModel\", \"KString\", \"\", \"\", \"Phong\"\n"
+        "\t\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",0.1,0.1,0.1\n"
+        "\t\t\t\tP: \"SpecularColor\", \"Color\", \"\", \"A\",0.5,0.5,0.5\n\t\t\t}\n\t\t}\n"
+        "\t\tPropertyTemplate: \"FbxSurfaceLambert\" {\n\t\t\tProperties70:  {\n"
+        "\t\t\t\tP: \"ShadingModel\", \"KString\", \"\", \"\", \"Lambert\"\n"
+        "\t\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",0.3,0.3,0.3\n\t\t\t}\n\t\t}\n\t}\n}\n"
+        "Objects:  {\n"
+        "\tModel: 1, \"Model::L\", \"Null\" {\n\t}\n\tModel: 2, \"Model::P\", \"Null\" {\n\t}\n"
+        "\tMaterial: 3, \"Material::Matt\", \"\" {\n\t\tShadingModel: \"lambert\"\n\t}\n"
+        "\tMaterial: 4, \"Material::Shiny\", \"\" {\n\t\tShadingModel: \"phong\"\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",1,0,0\n\t\t}\n\t}\n}\n"
+        "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",2,0\n\tC: \"OO\",3,1\n\tC: \"OO\",4,2\n}\n";
+    const std::string path = scratchDir() + "/material_templates.fbx";
+    writeText(path, text);
+    std::string error;
+    KFbxScene* s = kitImport(path, &error);
+    ASSERT_TRUE(s) << error;
+    auto materialOf = [&](const char* node) {
+        return KFbxCast<KFbxSurfaceMaterial>(
+            findNode(s->GetRootNode(), node)->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+    };
+    auto colour = [](KFbxSurfaceMaterial* m, const char* name) {
+        std::array<double, 3> rgb{};
+        m->FindProperty(name).GetDouble3(rgb.data());
+        return rgb;
+    };
+    KFbxSurfaceMaterial* matt = materialOf("L");
+    ASSERT_NE(matt, nullptr);
+    EXPECT_EQ(matt->FindProperty("ShadingModel").GetString(), KString("Lambert"));
+    expectNear(colour(matt, "DiffuseColor"), {0.3, 0.3, 0.3});
+    // Not in the Lambert template: the format's default.
+    expectNear(colour(matt, "AmbientColor"), {0.2, 0.2, 0.2});
+    KFbxSurfaceMaterial* shiny = materialOf("P");
+    ASSERT_NE(shiny, nullptr);
+    EXPECT_EQ(shiny->FindProperty("ShadingModel").GetString(), KString("Phong"));
+    expectNear(colour(shiny, "DiffuseColor"), {1, 0, 0});
+    expectNear(colour(shiny, "SpecularColor"), {0.5, 0.5, 0.5});
 }
 
 class KitEvaluator : public ::testing::Test {
