@@ -83,12 +83,27 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// ufbx's reason in the game's words where the game has its own.
 std::string errorText(const ufbx_error& error)
 {
-    const std::string description = error.description.length ? text(error.description) : "The file cannot be read";
-    if (error.type == UFBX_ERROR_NODE_DEPTH_LIMIT)
+    switch (error.type) {
+    case UFBX_ERROR_NODE_DEPTH_LIMIT:
         return "The node tree is nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+    case UFBX_ERROR_MEMORY_LIMIT:
+    case UFBX_ERROR_ALLOCATION_LIMIT:
+    case UFBX_ERROR_OUT_OF_MEMORY:
+        return "The file needs more memory than a level file may take";
+    case UFBX_ERROR_TRUNCATED_FILE:
+        return "The file is cut short";
+    case UFBX_ERROR_UNRECOGNIZED_FILE_FORMAT:
+        return "The file is no FBX file";
+    default:
+        break;
+    }
+    const std::string description = text(error.description);
     if (description == "Cyclic node hierarchy") return "The node graph has a cycle";
+    if (description == "Not an FBX file") return "The file is no FBX file";
+    if (description.empty() || description == "Failed to load") return "The file is damaged";
     if (error.info_length) return description + ": " + std::string(error.info, error.info_length);
     return description;
 }
