@@ -9,7 +9,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,79 @@ void decompose(const glm::dmat4& m, glm::dmat4& rotation, glm::dmat4& scale)
     scale = scaling(s);
 }
 
+// An override layer (blend mode 1) below full weight lets the layers under it
+// show through in proportion, as the kit blends it; ufbx takes such a layer
+// whole, whatever its weight.
+bool hasWeightedOverride(const ufbx_anim& anim)
+{
+    for (const ufbx_anim_layer* layer : anim.layers)
+        if (!layer->blended && ufbx_find_int(&layer->props, "BlendMode", 0) == 1 &&
+            (layer->weight < 1.0 || layer->weight_is_animated))
+            return true;
+    return false;
+}
+
+// |v|^e with v's sign, as ufbx scales by layers.
+double powAbs(double v, double e)
+{
+    if (e <= 0.0) return 1.0;
+    if (e >= 1.0) return v;
+    return (v < 0.0 ? -1.0 : 1.0) * std::pow(std::fabs(v), e);
+}
+
+// The layers' blend of one property, as ufbx blends them, but with an
+// override layer mixed in by its weight like a passthrough one.
+ufbx_vec3 blendLayers(const ufbx_anim& anim, const ufbx_element& element, const char* name, double seconds)
+{
+    const ufbx_prop* own = ufbx_find_prop(&element.props, name);
+    ufbx_vec3 result = own ? own->value_vec3 : ufbx_vec3{0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < anim.layers.count; ++i) {
+        const ufbx_anim_layer& layer = *anim.layers.data[i];
+        const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, name);
+        if (!driven) continue;
+        const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->anim_value, seconds);
+        if (i == 0) {
+            result = value;
+            continue;
+        }
+        double weight = layer.weight;
+        if (layer.weight_is_animated)
+            if (const ufbx_anim_prop* w = ufbx_find_anim_prop(&layer, &layer.element, "Weight"))
+                weight = std::clamp(ufbx_evaluate_anim_value_real(w->anim_value, seconds) / 100.0, 0.0, 1.0);
+        const bool rotation = std::strcmp(name, "Lcl Rotation") == 0;
+        const bool scale = std::strcmp(name, "Lcl Scaling") == 0;
+        const ufbx_rotation_order order = static_cast<ufbx_rotation_order>(
+            std::clamp<long long>(ufbx_find_int(&element.props, "RotationOrder", 0), 0, UFBX_ROTATION_ORDER_SPHERIC));
+        if (layer.additive) {
+            if (layer.compose_scale && scale) {
+                result.x *= powAbs(value.x, weight);
+                result.y *= powAbs(value.y, weight);
+                result.z *= powAbs(value.z, weight);
+            } else if (layer.compose_rotation && rotation) {
+                const ufbx_quat a = ufbx_euler_to_quat(result, order);
+                const ufbx_quat b = ufbx_quat_slerp(ufbx_identity_quat, ufbx_euler_to_quat(value, order), weight);
+                result = ufbx_quat_to_euler(ufbx_quat_mul(a, b), order);
+            } else {
+                result.x += value.x * weight;
+                result.y += value.y * weight;
+                result.z += value.z * weight;
+            }
+        } else if (layer.compose_rotation && rotation) {
+            const ufbx_quat mixed =
+                ufbx_quat_slerp(ufbx_euler_to_quat(result, order), ufbx_euler_to_quat(value, order), weight);
+            result = ufbx_quat_to_euler(mixed, order);
+        } else if (layer.compose_scale && scale) {
+            auto mix = [weight](double a, double b) { return powAbs(a, 1.0 - weight) * powAbs(b, weight); };
+            result = ufbx_vec3{mix(result.x, value.x), mix(result.y, value.y), mix(result.z, value.z)};
+        } else {
+            result.x = result.x * (1.0 - weight) + value.x * weight;
+            result.y = result.y * (1.0 - weight) + value.y * weight;
+            result.z = result.z * (1.0 - weight) + value.z * weight;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KTime time) const
@@ -119,13 +194,15 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     // Kit times are the file's ticks; ufbx keeps key times in seconds of them.
     const double seconds = static_cast<double>(time.Get()) / static_cast<double>(scene_->ticksPerSecond);
     const ufbx_element* element = &node->source->element;
+    const bool weightedOverride = hasWeightedOverride(*context_->anim);
     for (const auto& [name, values] : channels) {
         const ufbx_prop* own = ufbx_find_prop(&element->props, name);
         if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
-        const ufbx_prop animated = ufbx_evaluate_prop(context_->anim, element, name, seconds);
-        values[0] = animated.value_vec3.x;
-        values[1] = animated.value_vec3.y;
-        values[2] = animated.value_vec3.z;
+        const ufbx_vec3 animated = weightedOverride ? blendLayers(*context_->anim, *element, name, seconds)
+                                                    : ufbx_evaluate_prop(context_->anim, element, name, seconds).value_vec3;
+        values[0] = animated.x;
+        values[1] = animated.y;
+        values[2] = animated.z;
     }
     return t;
 }
