@@ -99,10 +99,8 @@ int main(int argc, char** argv)
             return;
         }
         using fixtures::Form;
-        if (!fbxw::convertToBinary(ascii, folder + "/binary74_" + name + ".fbx",
-                                   fixtures::binaryOptions(Form::Binary74), &error) ||
-            !fbxw::convertToBinary(ascii, folder + "/binary75_" + name + ".fbx",
-                                   fixtures::binaryOptions(Form::Binary75Packed), &error)) {
+        if (!fixtures::writeForm(scene, folder + "/binary74_" + name + ".fbx", Form::Binary74, &error) ||
+            !fixtures::writeForm(scene, folder + "/binary75_" + name + ".fbx", Form::Binary75Packed, &error)) {
             std::cerr << name << ": " << error << std::endl;
             ++failures;
         }

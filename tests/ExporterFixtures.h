@@ -10,8 +10,8 @@
 
 namespace fixtures {
 
-// Each scene is read as written (ASCII) and converted to binary 7.4 with raw
-// arrays and 7.5 with packed ones.
+// Each scene is written in ASCII, in binary 7.4 with raw arrays and in
+// binary 7.5 with packed ones.
 enum class Form { Ascii, Binary74, Binary75Packed };
 
 // The binary writer's options for a binary form.
@@ -21,6 +21,13 @@ inline fbxw::BinaryOptions binaryOptions(Form form)
     options.version = form == Form::Binary74 ? 7400 : 7500;
     options.compressArrays = form == Form::Binary75Packed;
     return options;
+}
+
+// Writes the scene in one form; false with the reason in *error.
+inline bool writeForm(const fbxw::Scene& scene, const std::string& path, Form form, std::string* error)
+{
+    if (form == Form::Ascii) return fbxw::writeFbxAscii(scene, path, error);
+    return fbxw::writeFbxBinary(scene, path, binaryOptions(form), error);
 }
 
 inline int greyMaterial(fbxw::Scene& scene)
@@ -100,9 +107,9 @@ inline fbxw::Scene templated()
 {
     fbxw::Scene scene;
     scene.modelTemplate = {
-        "\"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",2,2,2",
-        "\"RotationActive\", \"bool\", \"\", \"\",1",
-        "\"PreRotation\", \"Vector3D\", \"Vector\", \"\",0,0,90",
+        {"Lcl Scaling", "Lcl Scaling", "", "A", {2, 2, 2}},
+        {"RotationActive", "bool", "", "", {1}},
+        {"PreRotation", "Vector3D", "Vector", "", {0, 0, 90}},
     };
     const int sparse = meshNode(scene, "Sparse");
     scene.nodes[sparse].onlyTranslation = true;

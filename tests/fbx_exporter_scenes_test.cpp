@@ -50,13 +50,10 @@ std::string formDir(Form form)
 
 std::string writeScene(const fbxw::Scene& scene, const std::string& name, Form form)
 {
-    const std::string ascii = formDir(form) + "/" + name + ".ascii.fbx";
+    const std::string path = formDir(form) + "/" + name + (form == Form::Ascii ? ".ascii.fbx" : ".fbx");
     std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, ascii, &error)) << error;
-    if (form == Form::Ascii) return ascii;
-    const std::string binary = formDir(form) + "/" + name + ".fbx";
-    EXPECT_TRUE(fbxw::convertToBinary(ascii, binary, fixtures::binaryOptions(form), &error)) << error;
-    return binary;
+    EXPECT_TRUE(fixtures::writeForm(scene, path, form, &error)) << error;
+    return path;
 }
 
 using Vec = std::array<double, 3>;
