@@ -234,6 +234,68 @@ inline fbxw::Scene nullOnly()
     return scene;
 }
 
+// Over 2 s: "Mover" on the base layer goes x 0 -> 10 at y 4; a second
+// layer "Offset", its BlendMode and Weight left out, holds x at 1.
+inline fbxw::Scene additiveLayer()
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Mover");
+    fbxw::AnimStack& take = scene.addAnimStack("Take", 0.0, 2.0);
+    take.track(n).translation = {{0.0, {0, 4, 0}}, {2.0, {10, 4, 0}}};
+    take.addLayer("Offset").track(n).translation = {{0.0, {1, 0, 0}}, {2.0, {1, 0, 0}}};
+    return scene;
+}
+
+// "Held" sits at (10,4,0) on the base layer; a layer "Hold" of the given
+// blend mode and weight (percent) holds it at (20,0,0).
+inline fbxw::Scene overrideLayer(int blendMode, double weight)
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Held");
+    fbxw::AnimStack& take = scene.addAnimStack("Take", 0.0, 2.0);
+    take.track(n).translation = {{0.0, {10, 4, 0}}, {2.0, {10, 4, 0}}};
+    fbxw::AnimLayer& layer = take.addLayer("Hold");
+    layer.blendMode = blendMode;
+    layer.weight = weight;
+    layer.track(n).translation = {{0.0, {20, 0, 0}}, {2.0, {20, 0, 0}}};
+    return scene;
+}
+
+// "Tcb": x keys 0, 10, 30 at 0, 1 and 2 s, every key cubic with TCB
+// tangents of tension 0.5 (continuity and bias 0).
+inline fbxw::Scene tcbCurve()
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Tcb");
+    fbxw::NodeTrack& track = scene.addAnimStack("Take", 0.0, 2.0).track(n);
+    track.translation = {{0.0, {0, 0, 0}}, {1.0, {10, 0, 0}}, {2.0, {30, 0, 0}}};
+    track.keyAttrs = {fbxw::KeyAttr::tcb(0.5f)};
+    return scene;
+}
+
+// "Step": x keys 2, 5, 9 at 0, 1 and 2 s, every key constant with
+// constant-next.
+inline fbxw::Scene constantNext()
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Step");
+    fbxw::NodeTrack& track = scene.addAnimStack("Take", 0.0, 2.0).track(n);
+    track.translation = {{0.0, {2, 0, 0}}, {1.0, {5, 0, 0}}, {2.0, {9, 0, 0}}};
+    track.keyAttrs = {fbxw::KeyAttr::constant(true)};
+    return scene;
+}
+
+// "Pictured" at (1,2,3), in a file whose header extension carries a 64 x 64
+// RGB thumbnail (an array of type 'c' in binary).
+inline fbxw::Scene thumbnail()
+{
+    fbxw::Scene scene;
+    scene.nodes[meshNode(scene, "Pictured")].translation = {1, 2, 3};
+    scene.thumbnail.size = 64;
+    for (int i = 0; i < 64 * 64 * 3; ++i) scene.thumbnail.image.push_back(static_cast<unsigned char>(i * 7));
+    return scene;
+}
+
 // A minimal document: null models 1..n, model i below model i - 1 (1 below
 // the root), plus extra links ("\tC: ...\n" lines).
 inline std::string nodeChain(int n, const std::string& extraLinks = std::string())
