@@ -99,10 +99,8 @@ int main(int argc, char** argv)
             return;
         }
         using fixtures::Form;
-        if (!fbxw::convertToBinary(ascii, folder + "/binary74_" + name + ".fbx",
-                                   fixtures::binaryOptions(Form::Binary74), &error) ||
-            !fbxw::convertToBinary(ascii, folder + "/binary75_" + name + ".fbx",
-                                   fixtures::binaryOptions(Form::Binary75Packed), &error)) {
+        if (!fixtures::writeForm(scene, folder + "/binary74_" + name + ".fbx", Form::Binary74, &error) ||
+            !fixtures::writeForm(scene, folder + "/binary75_" + name + ".fbx", Form::Binary75Packed, &error)) {
             std::cerr << name << ": " << error << std::endl;
             ++failures;
         }
@@ -129,6 +127,11 @@ int main(int argc, char** argv)
                "textures");
     writeForms(fixtures::materials(), "materials");
     writeForms(fixtures::nullOnly(), "null_only");
+    writeForms(fixtures::additiveLayer(), "additive_layer");
+    writeForms(fixtures::overrideLayer(1, 50.0), "override_layer");
+    writeForms(fixtures::tcbCurve(), "tcb_curve");
+    writeForms(fixtures::constantNext(), "constant_next");
+    writeForms(fixtures::thumbnail(), "thumbnail");
     // Node graphs that are no tree, and one just deep enough.
     std::ofstream(folder + "/own_child.fbx") << fixtures::nodeChain(2, "\tC: \"OO\",2,2\n");
     std::ofstream(folder + "/two_parents.fbx") << fixtures::nodeChain(3, "\tC: \"OO\",3,1\n");
