@@ -1,15 +1,13 @@
 // Writes small fixture scenes for the fuzz corpus: the shapes of data the
 // import handles (nested nodes, textured and plain materials, Phong and
-// Lambert, several stacks, an empty scene), and every scene of the import
-// tests as modelling tools write them, in the ASCII and both binary forms.
+// Lambert, several stacks, an empty scene), every scene of the import tests
+// as modelling tools write them, in the ASCII and both binary forms, and the
+// stored files of other exporters (tests/fixtures).
 #include "tests/ExporterFixtures.h"
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,23 +20,10 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     int failures = 0;
-    // Each fixture also in the binary form of the format, which the level
-    // files do not use but the importer reads as well.
     auto write = [&](const fbxw::Scene& scene, const std::string& name) {
         std::string error;
-        const std::string path = folder + "/" + name;
-        if (!fbxw::writeFbxAscii(scene, path, &error)) {
+        if (!fbxw::writeFbxAscii(scene, folder + "/" + name, &error)) {
             std::cerr << name << ": " << error << std::endl;
-            ++failures;
-            return;
-        }
-        Assimp::Importer reader;
-        const aiScene* read = reader.ReadFile(path, 0);
-        if (!read) return;  // a scene Assimp refuses (no meshes) has no binary form here
-        Assimp::Exporter exporter;
-        const std::string binary = folder + "/binary_" + name;
-        if (exporter.Export(read, "fbx", binary) != AI_SUCCESS) {
-            std::cerr << binary << ": " << exporter.GetErrorString() << std::endl;
             ++failures;
         }
     };
@@ -136,5 +121,22 @@ int main(int argc, char** argv)
     std::ofstream(folder + "/own_child.fbx") << fixtures::nodeChain(2, "\tC: \"OO\",2,2\n");
     std::ofstream(folder + "/two_parents.fbx") << fixtures::nodeChain(3, "\tC: \"OO\",3,1\n");
     std::ofstream(folder + "/deep_chain.fbx") << fixtures::nodeChain(1001);
+    // Files of other exporters, as the tests keep them.
+    namespace fs = std::filesystem;
+    const fs::path stored = GAME_SOURCE_DIR "/tests/fixtures";
+    std::error_code unlisted;
+    for (const fs::directory_entry& file : fs::directory_iterator(stored, unlisted)) {
+        if (file.path().extension() != ".fbx") continue;
+        std::error_code failed;
+        fs::copy_file(file.path(), fs::path(folder) / file.path().filename(), fs::copy_options::overwrite_existing, failed);
+        if (failed) {
+            std::cerr << file.path().string() << ": " << failed.message() << std::endl;
+            ++failures;
+        }
+    }
+    if (unlisted) {
+        std::cerr << stored.string() << ": " << unlisted.message() << std::endl;
+        ++failures;
+    }
     return failures == 0 ? 0 : 1;
 }

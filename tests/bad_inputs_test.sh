@@ -7,8 +7,9 @@
 #   bash bad_inputs_test.sh <cellpuzzle> <run-dir>
 # BAD_INPUT_GROUPS: the groups of rows to run, separated by spaces (level scene
 # texture flare shader console); all when unset.
-# BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500).
-# GAME_TEST_TOOLS: the folder of the test tools (bigpng).
+# BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500);
+# a row run with MEMORY_MB=<n> has a limit of its own.
+# GAME_TEST_TOOLS: the folder of the test tools (bigpng, bigfbx).
 set -u
 source "$(dirname "$0")/gamelib.sh"
 
@@ -22,7 +23,7 @@ failed=0
 skipped=0
 failures=()
 GROUPS_RUN=${BAD_INPUT_GROUPS:-level scene texture flare shader console}
-MEMORY_LIMIT_KB=$((${BAD_INPUT_MEMORY_MB:-1500} * 1024))
+MEMORY_LIMIT_KB=
 TOOLS=${GAME_TEST_TOOLS:-}
 GROUP=
 PEAK_KB=0
@@ -65,13 +66,15 @@ await_exit() {
     return 1
 }
 
-# Waits up to $1 s for a window whose title starts with "fps: "; prints its id.
+# Waits up to $1 s for a window whose title starts with "fps: "; sets WINDOW
+# to its id. Runs in the row's shell, so that PEAK_KB counts the start too.
 await_title() {
     local id
+    WINDOW=
     for _ in $(seq $(($1 * 10))); do
         kill -0 "$GAME_PID" 2>/dev/null || return 1
         watch_memory || return 2
-        for id in $(xdotool search --name '^fps: ' 2>/dev/null); do echo "$id"; return 0; done
+        for id in $(xdotool search --name '^fps: ' 2>/dev/null); do WINDOW=$id; return 0; done
         sleep 0.1
     done
     return 1
@@ -123,12 +126,16 @@ check_lines() {
 # row NAME OUTCOME SETUP [EXPECTED-LINE...]
 #   OUTCOME: "exit N" (the game ends by itself with code N), or "runs" / "runs:
 #   ACTIONS" (it reaches its title; the actions, keys or "click", are played;
-#   Escape then ends it with code 0). SETUP runs in the scratch run directory.
+#   Escape then ends it with code 0), or "exit N | runs" (either; the expected
+#   lines are those of the first). SETUP runs in the scratch run directory.
 row() {
     ROW=$1
     case " $GROUPS_RUN " in *" $GROUP "*) ;; *) skipped=$((skipped + 1)); return ;; esac
-    local outcome=$2 setup=$3 win action waited
+    local outcome=$2 setup=$3 action waited ended=
     shift 3
+    case $outcome in *" | runs") ended=${outcome%" | runs"}; outcome=runs ;; esac
+    local limit_mb=${MEMORY_MB:-${BAD_INPUT_MEMORY_MB:-1500}}
+    MEMORY_LIMIT_KB=$((limit_mb * 1024))
     local dir=$SCRATCH/$(echo "$ROW" | tr -c 'A-Za-z0-9\n' '_')
     mkdir -p "$dir"
     (cd "$SOURCE_RUN_DIR" && tar cf - --exclude=./artifacts .) | (cd "$dir" && tar xf -)
@@ -141,20 +148,22 @@ row() {
     case $outcome in
     "exit "*)
         await_exit 90; waited=$?
-        [ $waited = 2 ] && { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB"; return; }
+        [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB"; return; }
         [ $waited = 0 ] || { row_fail "still running after 90 s (expected: $outcome)"; return; }
         [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
         [ "$GAME_EXIT" = "${outcome#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${outcome#exit }"; return; }
         ;;
     runs*)
-        win=$(await_title 90) || {
+        await_title 90 || {
             waited=$?
-            [ $waited = 2 ] && { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB before the first frame"; return; }
+            [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB before the first frame"; return; }
             GAME_EXIT=
             await_exit 1 && [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
-            row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return
+            [ -n "$ended" ] && [ -n "$GAME_EXIT" ] || { row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return; }
+            [ "$GAME_EXIT" = "${ended#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${ended#exit } or a running game"; return; }
+            row_passes "$@"; return
         }
-        xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
+        xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW" 2>/dev/null
         for action in ${outcome#runs:}; do
             case $action in
             runs) ;;
@@ -166,12 +175,19 @@ row() {
         kill -0 "$GAME_PID" 2>/dev/null || {
             await_exit 1; row_fail "ended during play with exit code $GAME_EXIT"; return
         }
-        watch_memory || { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB"; return; }
+        watch_memory || { row_fail "resident size past $limit_mb MB"; return; }
         xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
         await_exit 30 || { row_fail "Escape did not end the game within 30 s"; return; }
         [ "$GAME_EXIT" = 0 ] || { row_fail "exit code $GAME_EXIT after Escape"; return; }
+        # Running, the game did not refuse: the refusal's lines do not apply.
+        [ -n "$ended" ] && set --
         ;;
     esac
+    row_passes "$@"
+}
+
+# The row's last check, its console lines; the row passes when they hold.
+row_passes() {
     # A sanitizer build reports a memory error on the console, whatever the exit code.
     check_lines "!^==[0-9]+==ERROR: " "!runtime error: " "$@" || return
     passed=$((passed + 1))
@@ -265,6 +281,17 @@ row "level1.fbx with a UV index of -7 in a ledge" "exit 1" \
 row "level2.fbx holding only a null node" "runs" \
     "printf '; FBX 7.4.0 project file\\nFBXHeaderExtension:  {\\n\\tFBXVersion: 7400\\n}\\nObjects:  {\\n\\tModel: 1, \"Model::Empty\", \"Null\" {\\n\\t}\\n}\\nConnections:  {\\n\\tC: \"OO\",1,0\\n}\\n' >level2.fbx" \
     "^bound FBO!" "!Unable to import"
+
+# Small files that ask for far more memory than they hold: a property template
+# the reader must not copy into every object, and a packed array whose declared
+# size is not what a reader may take on trust. Refused at start or played, the
+# game stays under 1000 MB.
+MEMORY_MB=1000 row "level2.fbx with a template of 4,000 properties for 4,000 models" "exit 1 | runs" \
+    "'$TOOLS/bigfbx' template 4000 level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+MEMORY_MB=1000 row "level2.fbx with a packed KeyTime array declaring 260 million keys" "exit 1 | runs" \
+    "'$TOOLS/bigfbx' keytimes 260000000 level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
 # --- Scene textures: reported, the meshes drawn untextured ---------------------------
 group texture

@@ -14,9 +14,6 @@
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -464,30 +461,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, ExporterScenes,
 
 namespace {
 
-// A file from another exporter (Assimp's, ASCII; its binary form is one
-// Assimp 5.2 cannot read back itself): property templates with only the
-// values that differ written per object, its own ids and spacing.
-TEST(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
-{
-    fbxw::Scene scene;
-    const int look = scene.addMaterial(fbxw::Material::lambert("Look", {0.1, 0.1, 0.1}, {0.5, 0.25, 1.0}));
-    const int parent = scene.addNode("Parent", -1, scene.addMesh(fbxw::makeBox("ParentGeo", {0, 0, 0}, {1, 1, 1})), look);
-    scene.nodes[parent].translation = {3, 0, 0};
-    scene.nodes[parent].rotation = {0, 90, 0};
-    const int child = scene.addNode("Child", parent, scene.addMesh(fbxw::makeTriangle("ChildGeo")), look);
-    scene.nodes[child].translation = {0, 0, 2};
-    scene.nodes[child].scaling = {1, 2, 1};
-    const std::string ascii = scratchDir() + "/other_exporter_source.fbx";
-    std::string error;
-    ASSERT_TRUE(fbxw::writeFbxAscii(scene, ascii, &error)) << error;
-    Assimp::Importer reader;
-    const aiScene* read = reader.ReadFile(ascii, 0);
-    ASSERT_NE(read, nullptr) << reader.GetErrorString();
-    const std::string exported = scratchDir() + "/other_exporter.fbx";
-    Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(read, "fbxa", exported), AI_SUCCESS) << exporter.GetErrorString();
+// Files from another exporter (Assimp's, tests/fixtures/README): property
+// templates with only the values that differ written per object, its own ids
+// and spacing, in the ASCII and the binary form.
+class OtherExporter : public ::testing::TestWithParam<const char*> {};
 
-    KFbxScene* s = kitImport(exported, &error);
+TEST_P(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
+{
+    std::string error;
+    KFbxScene* s = kitImport(std::string(GAME_SOURCE_DIR) + "/tests/fixtures/" + GetParam(), &error);
     ASSERT_TRUE(s) << error;
     // Parent: Ry(90) turns x to -z; Child: (0,0,2) under it lands at (5,0,0),
     // its y axis scaled by 2.
@@ -505,5 +487,11 @@ TEST(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
     EXPECT_NEAR(diffuse[1], 0.25, 1e-6);
     EXPECT_NEAR(diffuse[2], 1.0, 1e-6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, OtherExporter,
+                         ::testing::Values("other_exporter_ascii.fbx", "other_exporter_binary.fbx"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("binary") != std::string::npos ? "binary" : "ascii";
+                         });
 
 }  // namespace
