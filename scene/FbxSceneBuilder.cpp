@@ -624,9 +624,11 @@ bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const
         return false;
     }
     std::shared_ptr<const ufbx_scene> file(read, [](const ufbx_scene* s) { ufbx_free_scene(const_cast<ufbx_scene*>(s)); });
-    // A file cut before its first record reads as an empty document.
-    if (!file->dom_root || file->dom_root->children.count == 0) {
-        error = "The file holds no FBX document";
+    // ufbx reads a file cut short, or one whose records close too early, as
+    // far as it goes, which can be before its objects or past their record.
+    const ufbx_dom_node* objects = file->dom_root ? ufbx_dom_find(file->dom_root, "Objects") : nullptr;
+    if (!objects || objects->children.count == 0) {
+        error = "The file holds no objects";
         return false;
     }
     if (!NodeGraph::check(*file, error)) return false;

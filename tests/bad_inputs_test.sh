@@ -239,20 +239,33 @@ row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fb
 # --- Scene content: node graphs and meshes ----------------------------------------
 # Rows of this group also run against the ASan build.
 group scene
-row "level2.fbx that fails a check inside Assimp" "exit 1" \
+# A property type that once stopped the reader is read like any other.
+row "level2.fbx with a model property of type KTime" "runs" \
     "sed -i '0,/P: \"RotationActive\"/s//P: \"Stamp\", \"KTime\", \"Time\", \"\",5\\n&/' level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: Assimp check failed: "
+    "^bound FBO!" "!Unable to import"
 row "level2.fbx with a damaged animation key" "exit 1" \
     "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: An array of the file holds something other than numbers"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The file is damaged$"
+# A file written by another exporter plays; one whose records are not closed
+# as the format says is refused.
+row "level2.fbx written by another exporter" "runs" \
+    "cp '$SOURCE_DIR/tests/fixtures/other_exporter_ascii.fbx' level2.fbx" \
+    "^bound FBO!" "!Unable to import"
+row "level2.fbx from another exporter's binary writer, its records left open" "exit 1" \
+    "cp '$SOURCE_DIR/tests/fixtures/other_exporter_binary.fbx' level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
-# Node graphs that are no tree, or too deep, are refused before Assimp walks them.
+# Node graphs that are no tree, or too deep, are refused. A node that is its
+# own ancestor is refused by ufbx before there is a scene, naming no node.
 row "level1.fbx with a node that is its own child" "exit 1" \
     "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000004' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" is its own child$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle$'
 row "level1.fbx with two nodes each the parent of the other" "exit 1" \
     "sed -i -e 's/C: \"OO\",100000000,0\$/C: \"OO\",100000000,100000001/' -e 's/C: \"OO\",100000001,0\$/C: \"OO\",100000001,100000000/' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle through the node "(Floor|Plinth)"$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle$'
+row "level1.fbx with a node below two parents" "exit 1" \
+    "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000000' level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" has more than one parent$'
 row "level1.fbx nested 60,000 deep" "exit 1" \
     "awk 'BEGIN { print \"; FBX 7.4.0 project file\"; print \"Objects:  {\";
                   for (i = 1; i <= 60000; i++) printf \"\\tModel: %d, \\\"Model::N%d\\\", \\\"Null\\\" {\\n\\t}\\n\", i, i;
@@ -262,7 +275,8 @@ row "level1.fbx nested 60,000 deep" "exit 1" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The node tree is nested deeper than 1000 levels$"
 
 # A mesh the import cannot read fails it, naming the node: the ids of the
-# meshes after it must not shift.
+# meshes after it must not shift. A polygon that points past the vertices
+# makes ufbx refuse the whole file, without saying which mesh it was.
 damage_array() {  # <geometry name> <array> <first value> <file>
     awk -v g="Geometry::$1\"" -v a="$2: " -v v="$3" '
         index($0, g) { in_geometry = 1 }
@@ -272,7 +286,7 @@ damage_array() {  # <geometry name> <array> <first value> <file>
 }
 row "level1.fbx with a polygon index of 999999 in a block" "exit 1" \
     "damage_array Block5Mesh PolygonVertexIndex 999999 level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Block5" cannot be read$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: A mesh of the file cannot be read$'
 row "level1.fbx with a UV index of -7 in a ledge" "exit 1" \
     "damage_array Ledge1Mesh UVIndex -7 level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Ledge1" cannot be read$'

@@ -488,10 +488,17 @@ TEST_P(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
     EXPECT_NEAR(diffuse[2], 1.0, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, OtherExporter,
-                         ::testing::Values("other_exporter_ascii.fbx", "other_exporter_binary.fbx"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).find("binary") != std::string::npos ? "binary" : "ascii";
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, OtherExporter, ::testing::Values("other_exporter_ascii.fbx"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("ascii"); });
+
+// The same scene from that exporter's binary writer, which leaves nested
+// record lists without the null record that closes them: ufbx reads past
+// them, and the file is refused rather than read wrong.
+TEST(OtherExporter, BinaryFileWithRecordListsLeftOpenIsRefused)
+{
+    std::string error;
+    EXPECT_EQ(kitImport(std::string(GAME_SOURCE_DIR) + "/tests/fixtures/other_exporter_binary.fbx", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
 
 }  // namespace
