@@ -149,7 +149,7 @@ bool isGeometryOrAttribute(const ufbx_element* e)
     return text(unknown->super_type) == "Geometry" || text(unknown->super_type) == "NodeAttribute";
 }
 
-// Assimp's split of a quad, which the game's meshes have always had: fan out
+// The split of a quad the game's meshes have always had (Assimp's): fan out
 // from the one concave corner when there is one, else from the first corner.
 // Single precision, as it was computed.
 int quadStart(const float p[4][3])

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -313,6 +315,39 @@ TEST(KitScene, GraphKeepsTheFilesNodesMeshesAndMaterials)
     EXPECT_EQ(uvs->GetMappingMode(), KFbxLayerElement::eByControlPoint);
     EXPECT_EQ(static_cast<int>(uvs->GetDirectArray().size()), boxMesh->GetControlPointsCount());
     EXPECT_EQ(first->GetMesh()->GetLayer(0)->GetUVs(KFbxLayerElement::eDiffuseTextures), nullptr);
+}
+
+// A quad is split into two triangles fanned from its concave corner, or from
+// its first corner when it has none, as the game's meshes always were; the
+// corners keep the quad's turning order.
+TEST(KitScene, QuadsSplitFromTheirConcaveCorner)
+{
+    fbxw::Mesh mesh;
+    mesh.name = "Quads";
+    // A square, then a dart whose third corner (1, 1) points inwards.
+    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                          {0, 0, 0}, {4, 0, 0}, {1, 1, 0}, {0, 4, 0}};
+    mesh.polygons = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    mesh.normals.assign(8, glm::dvec3(0, 0, 1));
+    fbxw::Scene scene;
+    scene.addNode("Quads", -1, scene.addMesh(mesh), fixtures::greyMaterial(scene));
+    std::string error;
+    KFbxScene* s = kitImport(writeScene(scene, "quads"), &error);
+    ASSERT_TRUE(s) << error;
+    KFbxMesh* m = findNode(s->GetRootNode(), "Quads")->GetMesh();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->GetPolygonCount(), 4);
+    std::vector<std::array<double, 2>> corners;
+    for (int p = 0; p < 4; ++p)
+        for (int k = 0; k < 3; ++k) {
+            const KFbxVector4& c = m->GetControlPoints()[m->GetPolygonVertex(p, k)];
+            corners.push_back({c[0], c[1]});
+        }
+    const std::vector<std::array<double, 2>> expected = {
+        {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1},  // square, from its first corner
+        {1, 1}, {0, 4}, {0, 0}, {1, 1}, {0, 0}, {4, 0},  // dart, from (1, 1)
+    };
+    EXPECT_EQ(corners, expected);
 }
 
 TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
