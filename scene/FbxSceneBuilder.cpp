@@ -21,11 +21,12 @@
 // - Attribute: the linked geometry or node attribute that
 //   "DefaultAttributeIndex" names, else the first.
 // - Materials: the node's links to materials, in link order, used or not.
-//   "ShadingModel" is the property when there is one, else the material's
-//   record ("phong" and "lambert" in any case read as "Phong" and
-//   "Lambert"). Colours are the raw properties, factors not applied; one the
-//   material leaves out comes from the template of its own class (ufbx takes
-//   the first template for every material), else the format's default.
+//   Properties the material leaves out come from the template of the class
+//   its "ShadingModel" record names ("phong" and "lambert" in any case read
+//   as Phong and Lambert; ufbx would take the first material template for
+//   every material). "ShadingModel" is the property when there is one, else
+//   the record. Colours are the raw properties, factors not applied, else
+//   the format's defaults for a Lambert or Phong surface.
 // - Textures: the "Texture" objects linked to a material property, with the
 //   file names of the file's "FileName" and "RelativeFilename" records as
 //   written (ufbx makes up a relative name when there is none), and the bytes
@@ -35,7 +36,9 @@
 //   grouped by material in the order the materials first appear, quads are
 //   split as the game has always split them (fanned from a concave corner,
 //   else from the first), larger polygons by ufbx; points and lines are
-//   dropped. Positions, normals and UVs are rounded to single precision.
+//   dropped. Positions, normals and UVs are rounded to single precision. An
+//   index that points nowhere fails the mesh, naming its node (ufbx refuses
+//   the whole file for a polygon that points past the vertices).
 // - Animation: the stacks in file order, each evaluated through ufbx (its
 //   layers blended by blend mode and weight, every key interpolation); the
 //   take infos are the file's "Takes" with their "LocalTime" as written; the
