@@ -126,7 +126,8 @@ double powAbs(double v, double e)
 ufbx_vec3 blendLayers(const ufbx_anim& anim, const ufbx_element& element, const char* name, double seconds)
 {
     const ufbx_prop* own = ufbx_find_prop(&element.props, name);
-    ufbx_vec3 result = own ? own->value_vec3 : ufbx_vec3{0.0, 0.0, 0.0};
+    ufbx_vec3 result = {};
+    if (own) result = own->value_vec3;
     for (std::size_t i = 0; i < anim.layers.count; ++i) {
         const ufbx_anim_layer& layer = *anim.layers.data[i];
         const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, name);
@@ -164,7 +165,9 @@ ufbx_vec3 blendLayers(const ufbx_anim& anim, const ufbx_element& element, const 
             result = ufbx_quat_to_euler(mixed, order);
         } else if (layer.compose_scale && scale) {
             auto mix = [weight](double a, double b) { return powAbs(a, 1.0 - weight) * powAbs(b, weight); };
-            result = ufbx_vec3{mix(result.x, value.x), mix(result.y, value.y), mix(result.z, value.z)};
+            result.x = mix(result.x, value.x);
+            result.y = mix(result.y, value.y);
+            result.z = mix(result.z, value.z);
         } else {
             result.x = result.x * (1.0 - weight) + value.x * weight;
             result.y = result.y * (1.0 - weight) + value.y * weight;
