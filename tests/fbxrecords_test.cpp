@@ -5,7 +5,7 @@
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
 
-#include "ufbx.h"
+#include "tests/UfbxFile.h"
 
 #include <gtest/gtest.h>
 
@@ -77,20 +77,12 @@ fbxw::Scene everyPart()
     return s;
 }
 
-struct Loaded {
-    ufbx_scene* scene = nullptr;
-    explicit Loaded(const std::string& path)
+// A form's file read by ufbx; a file it refuses fails the test.
+struct Loaded : UfbxFile {
+    explicit Loaded(const std::string& path) : UfbxFile(path)
     {
-        ufbx_load_opts opts = {};
-        ufbx_error error;
-        scene = ufbx_load_file(path.c_str(), &opts, &error);
-        if (!scene) {
-            char text[512];
-            ufbx_format_error(text, sizeof text, &error);
-            ADD_FAILURE() << path << ": " << text;
-        }
+        if (!scene) ADD_FAILURE() << path << ": " << error;
     }
-    ~Loaded() { ufbx_free_scene(scene); }
 };
 
 TEST(FbxRecords, EveryFormReadsBackTheSameScene)

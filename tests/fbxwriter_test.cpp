@@ -2,10 +2,10 @@
 // game's kit layer over it) with their meshes, node transforms, materials,
 // textures and animation channels.
 #include "tests/ScratchFiles.h"
+#include "tests/UfbxFile.h"
 #include "tools/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
-#include <ufbx.h>
 
 #include <unistd.h>
 
@@ -20,26 +20,7 @@
 
 namespace {
 
-// A file read by ufbx with its default options (no unit, axis or pivot
-// conversion); freed with the owner.
-struct Read {
-    ufbx_scene* scene = nullptr;
-    std::string error;
-    explicit Read(const std::string& path)
-    {
-        ufbx_error e;
-        scene = ufbx_load_file(path.c_str(), nullptr, &e);
-        if (!scene) error = std::string(e.description.data, e.description.length);
-    }
-    ~Read() { ufbx_free_scene(scene); }
-    Read(const Read&) = delete;
-    Read& operator=(const Read&) = delete;
-};
-
-std::string str(const ufbx_string& s)
-{
-    return std::string(s.data, s.length);
-}
+using Read = UfbxFile;
 
 void collectMeshOrder(const ufbx_node* n, std::vector<std::string>& order)
 {

@@ -5,11 +5,11 @@
 // the walking start pose.
 #include "grid/LevelGrid.h"
 #include "tests/ScratchFiles.h"
+#include "tests/UfbxFile.h"
 
 #include <IL/il.h>
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
-#include <ufbx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,28 +23,10 @@ namespace {
 
 const std::string kRunDir = GAME_RUN_DIR;
 
-// A level file as ufbx reads it, with no unit, axis or pivot conversion; a
-// node the file leaves out of the tree stays out of it.
-struct Imported {
-    ufbx_scene* scene = nullptr;
-    std::string error;
-    explicit Imported(const std::string& file)
-    {
-        ufbx_load_opts opts = {};
-        opts.allow_nodes_out_of_root = true;
-        ufbx_error e;
-        scene = ufbx_load_file((kRunDir + "/" + file).c_str(), &opts, &e);
-        if (!scene) error = std::string(e.description.data, e.description.length);
-    }
-    ~Imported() { ufbx_free_scene(scene); }
-    Imported(const Imported&) = delete;
-    Imported& operator=(const Imported&) = delete;
+// A level file of the run directory as ufbx reads it.
+struct Imported : UfbxFile {
+    explicit Imported(const std::string& file) : UfbxFile(kRunDir + "/" + file) {}
 };
-
-std::string str(const ufbx_string& s)
-{
-    return std::string(s.data, s.length);
-}
 
 // One converted mesh: conversion order is the depth-first pre-order of the node
 // tree, so entry i has mesh id i + 1.
