@@ -24,6 +24,10 @@ echo "== Every test, under a virtual display =="
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 echo "== Sanitizer build (ASan+UBSan): unit tests and the rows of damaged images =="
+# LeakSanitizer's tracer now and then crashes on its own ("Tracer caught
+# signal 11") while the GL driver's threads wind down at exit, on a loaded
+# machine, so a test that fails runs once more; a fault that shows on every
+# run still fails.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" || status=1
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" --repeat until-pass:2 || status=1
 exit $status
