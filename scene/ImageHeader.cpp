@@ -159,11 +159,12 @@ bool skipSubBlocks(const Bytes& b, std::size_t& pos)
 // Walks the LZW codes of one GIF image (its sub-blocks from pos, which is
 // moved past them) without making pixels. False when a code names no entry
 // yet, when the codes give more pixels than the image has, or when the data
-// end before the end code: DevIL's decoder reads outside its tables on such
-// streams, and past the end of its data into memory it freed before. A full
-// table (4096 entries) without a clear code is allowed, as the GIF rules
-// allow it: decoding goes on at 12 bits with the table as it stands, as
-// DevIL's decoder does, until a clear code starts it afresh.
+// end before the end code or inside a sub-block: DevIL's decoder reads
+// outside its tables on such streams, and past the end of its data into
+// memory it freed before. A full table (4096 entries) without a clear code
+// is allowed, as the GIF rules allow it: decoding goes on at 12 bits with
+// the table as it stands, as DevIL's decoder does, until a clear code
+// starts it afresh.
 bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, std::uint64_t imagePixels)
 {
     const std::uint32_t clear = 1u << codeSize, end = clear + 1;
@@ -217,9 +218,16 @@ bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, st
         previous = code;
         havePrevious = true;
     }
-    // After the end code: the rest of its sub-block, then any further ones.
+    // After the end code: the rest of its sub-block, then any further ones,
+    // each whole; the file may end after one. DevIL writes past its buffer
+    // on a sub-block that the end of the file cuts.
     pos += blockLeft;
-    if (!skipSubBlocks(b, pos)) pos = b.size;
+    while (b.has(pos, 1)) {
+        const std::size_t n = b.data[pos++];
+        if (n == 0) break;
+        if (!b.has(pos, n)) return false;
+        pos += n;
+    }
     return true;
 }
 

@@ -3,8 +3,9 @@
 // one, and decompresses the whole picture from it: a linear size smaller than
 // the picture's blocks makes it read past its buffer, one larger than the
 // file makes it allocate what the header says. It makes one picture for every
-// mipmap the header counts, going on at 1 x 1 past the end of the chain, and
-// a pixel format of 0 bits makes it read past its data.
+// mipmap the header counts, going on at 1 x 1 past the end of the chain; a
+// pixel format of 0 bits, a depth, or a cube map of fewer than six faces
+// makes it read or write past its data.
 #include "scene/ImageHeaderReaders.h"
 
 namespace imageheader {
@@ -21,11 +22,9 @@ constexpr std::uint32_t fourCc(char a, char b, char c, char d)
 
 // Header flags, pixel-format flags and caps that matter here.
 constexpr std::uint32_t kLinearSize = 0x80000;
-constexpr std::uint32_t kDepthFlag = 0x800000;
 constexpr std::uint32_t kFourCcFlag = 0x4;
 constexpr std::uint32_t kCubeMap = 0x200;
 constexpr std::uint32_t kCubeFaces = 0xFC00;
-constexpr std::uint32_t kVolume = 0x200000;
 
 // Bytes of a 4 x 4 block of a block-compressed FourCC (bytes a pixel when
 // perPixel is set), or 0 for a FourCC DevIL does not decode.
@@ -78,8 +77,9 @@ ImageHeader readDds(const Bytes& b)
     // the sums below within 64 bits.
     if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20))
         return refuse(header, "DDS size out of range");
-    // The game takes flat pictures only.
-    if (depth > 1 && ((flags & kDepthFlag) || (caps2 & kVolume))) return refuse(header, "DDS volume texture");
+    // The game takes flat pictures only; DevIL takes the depth field for the
+    // depth whatever the flags say, and reads that many pictures' data.
+    if (depth > 1) return refuse(header, "DDS volume texture");
 
     std::uint32_t levels = 1;
     for (std::uint32_t side = width > height ? width : height; side > 1; side >>= 1) ++levels;
@@ -97,11 +97,12 @@ ImageHeader readDds(const Bytes& b)
             return refuse(header, "DDS bit count not read");
         bytes = std::uint64_t(width) * height * (bitCount / 8);
     }
+    // A cube map holds six faces, each with its mipmaps; DevIL fails on one
+    // that names fewer (writing through a picture it never made).
     std::uint32_t faces = 1;
     if (caps2 & kCubeMap) {
-        faces = 0;
-        for (std::uint32_t bit = caps2 & kCubeFaces; bit; bit &= bit - 1) ++faces;
-        if (faces == 0) faces = 1;
+        if ((caps2 & kCubeFaces) != kCubeFaces) return refuse(header, "DDS cube map without all six faces");
+        faces = 6;
     }
     if ((flags & kLinearSize) && linearSize != 0) {
         if (linearSize < bytes) return refuse(header, "DDS data smaller than its picture");

@@ -19,7 +19,8 @@ ImageHeader readPcx(const Bytes& b)
     if (xMax < xMin || yMax < yMin) return refuse(header, "PCX size out of range");
     const std::uint32_t width = xMax - xMin + 1, height = yMax - yMin + 1;
     if (bits == 0 || planes == 0) return refuse(header, "PCX pixel format not read");
-    if (std::uint64_t(lineBytes) * 8 < std::uint64_t(width) * bits) return refuse(header, "PCX line shorter than its picture");
+    if (std::uint64_t(lineBytes) * 8 < std::uint64_t(width) * bits)
+        return refuse(header, "PCX line shorter than its picture");
     return sized(ImageFormat::Pcx, width, height);
 }
 
@@ -84,7 +85,8 @@ ImageHeader readPnm(const Bytes& b)
         return refuse(header, "PNM size out of range");
     // DevIL says 16 bits a sample for a larger maximum but keeps one byte.
     if (maxValue == 0 || maxValue > 255) return refuse(header, "PNM sample size not read");
-    const std::uint64_t rowBytes = kind == '4' ? (std::uint64_t(width) + 7) / 8 : std::uint64_t(width) * (kind == '6' ? 3 : 1);
+    const std::uint64_t rowBytes =
+        kind == '4' ? (std::uint64_t(width) + 7) / 8 : std::uint64_t(width) * (kind == '6' ? 3 : 1);
     if (!b.has64(h.pos, rowBytes * height)) return refuse(header, "PNM pixels past the end");
     return sized(ImageFormat::Pnm, width, height);
 }

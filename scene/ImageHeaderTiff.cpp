@@ -77,12 +77,15 @@ std::uint64_t valueOf(const Tiff& t, const Field& f, std::uint64_t i, std::uint6
 
 bool isInteger(const Field& f) { return f.type == 1 || f.type == 3 || f.type == 4 || f.type == 16; }
 
-// Each of the `pieces` strips or tiles lies inside the file.
+// The table holds the `pieces` strips or tiles of the picture, each inside
+// the file.
 const char* piecesProblem(const Tiff& t, const Field& offsets, const Field& counts, std::uint64_t pieces)
 {
     if (!offsets.present || !counts.present || !isInteger(offsets) || !isInteger(counts))
         return "TIFF without its strip or tile table";
-    if (offsets.count < pieces || counts.count < pieces) return "TIFF strip or tile table cut short";
+    // DevIL reads values it never set when the table holds more pieces than
+    // the picture has.
+    if (offsets.count != pieces || counts.count != pieces) return "TIFF strip or tile table of another size";
     for (std::uint64_t i = 0; i < pieces; ++i)
         if (!t.b.has64(valueOf(t, offsets, i, 0), valueOf(t, counts, i, 0)))
             return "TIFF strip or tile past the end";
@@ -136,7 +139,12 @@ ImageHeader readTiff(const Bytes& b)
                 if (!b.has64(where, bytes)) return refuse(header, "TIFF field past the end");
                 f.at = static_cast<std::size_t>(where);
             }
-            if (tag >= kWidth && tag <= kTileByteCounts) fields[tag - kWidth] = f;
+            if (tag >= kWidth && tag <= kTileByteCounts) {
+                // libtiff keeps one of two entries of a tag; which one, is not
+                // ours to guess.
+                if (fields[tag - kWidth].present) return refuse(header, "TIFF field given twice");
+                fields[tag - kWidth] = f;
+            }
         }
         auto field = [&](std::uint32_t tag) -> const Field& { return fields[tag - kWidth]; };
 

@@ -268,8 +268,9 @@ inline Bytes ddsFile(std::uint32_t width, std::uint32_t height, const std::strin
                      std::uint32_t caps2 = 0, std::uint32_t depth = 0)
 {
     const bool compressed = !fourCc.empty();
-    const std::uint64_t need = compressed ? std::uint64_t((width + 3) / 4) * ((height + 3) / 4) * (fourCc == "DXT1" ? 8 : 16)
-                                          : std::uint64_t(width) * height * (bits / 8);
+    const std::uint64_t need = compressed
+                                   ? std::uint64_t((width + 3) / 4) * ((height + 3) / 4) * (fourCc == "DXT1" ? 8 : 16)
+                                   : std::uint64_t(width) * height * (bits / 8);
     Bytes b;
     append(b, "DDS ");
     put32le(b, 124);
@@ -323,7 +324,8 @@ inline Bytes tiffFile(const std::vector<TiffPage>& pages)
                 for (std::uint32_t tx = 0; tx < p.width; tx += 16) {
                     offsets.push_back(static_cast<std::uint32_t>(b.size()) + p.stripShift);
                     counts.push_back(16 * 16 * p.samples);
-                    for (std::uint32_t i = 0; i < 16 * 16 * p.samples; ++i) b.push_back(static_cast<unsigned char>(i * 3));
+                    for (std::uint32_t i = 0; i < 16 * 16 * p.samples; ++i)
+                        b.push_back(static_cast<unsigned char>(i * 3));
                 }
         } else {
             for (std::uint32_t y = 0; y < p.height; y += p.rowsPerStrip) {
@@ -331,7 +333,8 @@ inline Bytes tiffFile(const std::vector<TiffPage>& pages)
                 const std::uint32_t bytes = p.stripBytes ? p.stripBytes : rows * rowBytes;
                 offsets.push_back(static_cast<std::uint32_t>(b.size()) + p.stripShift);
                 counts.push_back(bytes);
-                for (std::uint32_t i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>((y * rowBytes + i) * 7));
+                for (std::uint32_t i = 0; i < bytes; ++i)
+                    b.push_back(static_cast<unsigned char>((y * rowBytes + i) * 7));
             }
         }
         if (b.size() & 1) b.push_back(0);
@@ -361,7 +364,8 @@ inline Bytes tiffFile(const std::vector<TiffPage>& pages)
         for (Entry& e : entries) e.at = place(e.values, e.type);
         if (b.size() & 1) b.push_back(0);
         const auto directory = static_cast<std::uint32_t>(b.size());
-        for (int i = 0; i < 4; ++i) b[nextAt + static_cast<std::size_t>(i)] = static_cast<unsigned char>(directory >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[nextAt + static_cast<std::size_t>(i)] = static_cast<unsigned char>(directory >> (8 * i));
         put16le(b, static_cast<unsigned>(entries.size()));
         for (const Entry& e : entries) {
             put16le(b, e.tag);
@@ -456,7 +460,8 @@ inline Bytes pcxFile(unsigned width, unsigned height, unsigned bits = 8, unsigne
     b.resize(128, 0);
     for (unsigned y = 0; y < height; ++y)
         for (unsigned p = 0; p < planes; ++p)
-            for (unsigned x = 0; x < lineBytes; ++x) b.push_back(static_cast<unsigned char>((x * 7 + y * 3 + p * 50) % 0xC0));
+            for (unsigned x = 0; x < lineBytes; ++x)
+                b.push_back(static_cast<unsigned char>((x * 7 + y * 3 + p * 50) % 0xC0));
     if (bits == 8 && planes == 1) {
         b.push_back(0x0C);
         for (int i = 0; i < 768; ++i) b.push_back(static_cast<unsigned char>(i / 3));

@@ -89,6 +89,17 @@ Bytes gifWithCodes(unsigned width, unsigned height, const std::vector<unsigned>&
     return b;
 }
 
+// The GIF of one image cut before its sub-blocks' terminator, followed by a
+// sub-block declaring `declared` bytes of which `present` are there, and the
+// end of the file.
+Bytes gifSubBlockAfterEnd(Bytes b, unsigned declared, unsigned present)
+{
+    b.resize(b.size() - 2);  // the terminator and the trailer
+    b.push_back(static_cast<unsigned char>(declared));
+    b.resize(b.size() + present, 0x55);
+    return b;
+}
+
 std::vector<unsigned> clearThenLiterals(unsigned literals)
 {
     std::vector<unsigned> codes{4};
@@ -150,6 +161,28 @@ Bytes tiffEntryCount(Bytes b, unsigned count)
     const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
     b[directory] = static_cast<unsigned char>(count);
     b[directory + 1] = static_cast<unsigned char>(count >> 8);
+    return b;
+}
+
+// The TIFF with its RowsPerStrip entry turned into one of a tag not read
+// (so that the whole picture is one strip).
+Bytes tiffWithoutRowsPerStrip(Bytes b)
+{
+    const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
+    for (std::size_t e = directory + 2; e + 12 <= b.size(); e += 12)
+        if (b[e] == 0x16 && b[e + 1] == 0x01) {  // tag 278
+            b[e] = 0x30;  // 304
+            break;
+        }
+    return b;
+}
+
+// The TIFF whose first directory's second entry (the height) is one more of
+// the width.
+Bytes tiffWidthTwice(Bytes b)
+{
+    const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
+    b[directory + 2 + 12] = 0x00;  // tag 256
     return b;
 }
 
@@ -246,6 +279,10 @@ std::vector<HeaderCase> headerCases()
          Verdict::BadHeader},
         {"GIF image without data", "a.gif", gifWithCodes(2, 2, {}), Verdict::BadHeader},
         {"GIF image data without the end code", "a.gif", gifWithCodes(2, 2, {4, 1, 2}), Verdict::BadHeader},
+        {"GIF whose data after the end code end inside a sub-block", "a.gif",
+         gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 44, 33), Verdict::BadHeader},
+        {"GIF whose data after the end code end after a whole sub-block", "a.gif",
+         gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 33, 33), Verdict::Fits, ImageFormat::Gif, 2, 2},
         {"GIF filling its code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4091)), Verdict::Fits,
          ImageFormat::Gif, 64, 64},
         {"GIF going on past a full code table without a clear code", "a.gif",
@@ -283,6 +320,10 @@ std::vector<HeaderCase> headerCases()
         {"DDS of an unknown FourCC", "a.dds", ddsFile(37, 23, "ABCD"), Verdict::BadHeader},
         {"DDS of more mipmaps than its size has", "a.dds", ddsFile(4, 4, "DXT1", 32, 64, -1, 8), Verdict::BadHeader},
         {"DDS volume texture", "a.dds", ddsFile(64, 64, "DXT1", 32, 4 * 2048, -1, 0, 0x200000, 4), Verdict::BadHeader},
+        {"DDS with a depth but no volume flags", "a.dds", withByte(ddsFile(6, 5, "", 32, 6 * 5 * 4 * 3), 24, 3),
+         Verdict::BadHeader},
+        {"DDS cube map of two faces", "a.dds", ddsFile(64, 64, "DXT1", 32, 6 * 2048, -1, 0, 0x2A00),
+         Verdict::BadHeader},
 
         {"TIFF", "a.tif", tiffFile({{37, 23, 5}}), Verdict::Fits, ImageFormat::Tiff, 37, 23},
         {"tiled TIFF without an extension", "Textures/a", tiffFile({{40, 20, 2, 3, 0, 0, true}}), Verdict::Fits,
@@ -292,19 +333,25 @@ std::vector<HeaderCase> headerCases()
         {"TIFF one row past the budget", "a.tif", tiffFile({{4096, 4097, 4097, 1, 0, 1}}), Verdict::TooLarge,
          ImageFormat::Tiff, 4096, 4097},
         {"TIFF strip past the end", "a.tif", tiffFile({{37, 23, 5, 3, 100000}}), Verdict::BadHeader},
+        {"TIFF of more strips than its rows per strip give", "a.tif", tiffWithoutRowsPerStrip(tiffFile({{37, 23, 12}})),
+         Verdict::BadHeader},
+        {"TIFF of one strip without rows per strip", "a.tif", tiffWithoutRowsPerStrip(tiffFile({{37, 23, 23}})),
+         Verdict::Fits, ImageFormat::Tiff, 37, 23},
         {"TIFF tile past the end", "a.tif", tiffFile({{40, 20, 2, 3, 100000, 0, true}}), Verdict::BadHeader},
         {"TIFF declaring 65535 x 65535", "a.tif", tiffFile({{65535, 65535, 65535, 3, 0, 1}}), Verdict::TooLarge,
          ImageFormat::Tiff, 65535, 65535},
         {"TIFF directory past the end", "a.tif", withByte(tiffFile({{4, 4}}), 6, 0x10), Verdict::BadHeader},
         {"TIFF directory of 65535 entries", "a.tif", tiffEntryCount(tiffFile({{4, 4}}), 0xFFFF), Verdict::BadHeader},
         {"TIFF whose directories loop", "a.tif", tiffLoop(tiffFile({{4, 4}})), Verdict::BadHeader},
+        {"TIFF giving its width twice", "a.tif", tiffWidthTwice(tiffFile({{4, 4}})), Verdict::BadHeader},
 
         {"PSD", "a.psd", psdFile(37, 23), Verdict::Fits, ImageFormat::Psd, 37, 23},
         {"run-length coded PSD with a resource", "a.psd", psdFile(37, 23, true, psdResource(0x3ED, "", 16, 16)),
          Verdict::Fits, ImageFormat::Psd, 37, 23},
         {"PSD resource whose name runs past its section", "a.psd",
          psdFile(37, 23, false, psdResource(0x3ED, std::string(201, 'n'), 0, 0) | cutBy(14)), Verdict::BadHeader},
-        {"PSD resource whose size runs past its section", "a.psd", psdFile(37, 23, false, psdResource(0x40F, "", 1000, 16)),
+        {"PSD resource whose size runs past its section", "a.psd",
+         psdFile(37, 23, false, psdResource(0x40F, "", 1000, 16)),
          Verdict::BadHeader},
         {"PSD row giving fewer bytes than a row", "a.psd", withByte(psdFile(37, 23, true), psdFirstRow(23 * 3), 9),
          Verdict::BadHeader},
@@ -321,7 +368,8 @@ std::vector<HeaderCase> headerCases()
 
         {"PPM", "a.ppm", pnmFile("P6\n37 23\n255\n", 37 * 23 * 3), Verdict::Fits, ImageFormat::Pnm, 37, 23},
         {"PBM", "a.pbm", pnmFile("P4\n37 23\n", 5 * 23), Verdict::Fits, ImageFormat::Pnm, 37, 23},
-        {"PGM with comment lines, without an extension", "Textures/a", pnmFile("P5\n# one\n# two\n37 23\n255\n", 37 * 23),
+        {"PGM with comment lines, without an extension", "Textures/a",
+         pnmFile("P5\n# one\n# two\n37 23\n255\n", 37 * 23),
          Verdict::Fits, ImageFormat::Pnm, 37, 23},
         {"text PPM", "a.ppm", pnmFile("P3\n1 1\n255\n1 2 3\n", 0), Verdict::BadHeader},
         {"PPM of 16 bits a sample", "a.ppm", pnmFile("P6\n2 2\n65535\n", 24), Verdict::BadHeader},
@@ -532,7 +580,12 @@ TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
     for (const char* name : {"grey-65536x65536.png", "grey-32768x32768.png", "rgba-32768x32768.png",
                              "height-intmin.bmp", "flare-65535x65535.bmp", "png-chunk-past-the-end.png",
                              "jpeg-segment-past-the-end.jpg", "tga-16-bit-without-pixels.tga",
-                             "bmp-index-past-its-palette.bmp", "gif-image-without-data.gif"})
+                             "bmp-index-past-its-palette.bmp", "gif-image-without-data.gif",
+                             "gif-sub-block-cut-after-the-end-code.gif", "dds-linear-size-below-its-picture.dds",
+                             "dds-depth-without-volume-flags.dds", "dds-cube-map-of-two-faces.dds",
+                             "tiff-more-strips-than-its-rows-give.tif", "tiff-width-given-twice.tif",
+                             "psd-resource-name-past-its-section.psd", "pcx-line-shorter-than-its-picture.pcx",
+                             "ppm-pixels-cut-short.ppm", "ppm-text-lines-of-400-characters.ppm"})
         paths.push_back(kRegressions + name);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);

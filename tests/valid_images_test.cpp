@@ -58,7 +58,8 @@ bool makeSources(const std::string& dir)
     auto pattern = [&](const std::string& size, const std::string& depth, const std::string& name) {
         return run(kConvert + " -size " + size +
                    " xc: -channel R -fx 'i/w' -channel G -fx 'j/h' -channel B -fx '((i*j)%97)/96'"
-                   " -channel A -fx '0.25+0.75*((i+2*j)%7)/6' +channel -depth " + depth + (depth == "8" ? " PNG32:" : " PNG64:") + dir + "/" + name);
+                   " -channel A -fx '0.25+0.75*((i+2*j)%7)/6' +channel -depth " + depth +
+                   (depth == "8" ? " PNG32:" : " PNG64:") + dir + "/" + name);
     };
     return pattern("37x23", "8", "rgba8.png") && pattern("36x23", "8", "rgba8-even.png") &&
            pattern("64x64", "16", "rgba16-64.png") && pattern("100x37", "16", "rgba16-100x37.png") &&
@@ -77,12 +78,14 @@ bool decode(const std::string& path, const std::string& channels, int& width, in
     const bool sized = std::fscanf(size, "%d %d", &width, &height) == 2;
     pclose(size);
     if (!sized) return false;
-    FILE* in = popen((kConvert + " '" + path + "[0]' -depth 16 -endian MSB " + channels + ":- 2>/dev/null").c_str(), "r");
+    const std::string command = kConvert + " '" + path + "[0]' -depth 16 -endian MSB " + channels + ":- 2>/dev/null";
+    FILE* in = popen(command.c_str(), "r");
     if (!in) return false;
     samples.assign(static_cast<std::size_t>(width) * height * 4, 0);
     unsigned char pair[2];
     std::size_t n = 0;
-    while (n < samples.size() && std::fread(pair, 1, 2, in) == 2) samples[n++] = static_cast<std::uint16_t>(pair[0] << 8 | pair[1]);
+    while (n < samples.size() && std::fread(pair, 1, 2, in) == 2)
+        samples[n++] = static_cast<std::uint16_t>(pair[0] << 8 | pair[1]);
     pclose(in);
     return n == samples.size();
 }
