@@ -316,6 +316,18 @@ row "PPM scene texture whose pixels are cut short" "runs" \
     "as_texture '$BAD_IMAGES/ppm-pixels-cut-short.ppm' ppm" "Could not load: Textures/marble\.ppm$"
 row "text PPM scene texture of 400-character lines" "runs" \
     "as_texture '$BAD_IMAGES/ppm-text-lines-of-400-characters.ppm' ppm" "Could not load: Textures/marble\.ppm$"
+# Headers declaring sides of 60,000 and more, with a few bytes of pixels.
+row "DDS scene texture declaring 65535 x 65535" "runs" \
+    "{ printf 'DDS \x7c\0\0\0\x07\x10\x08\0\xff\xff\0\0\xff\xff\0\0'; head -c 56 /dev/zero;
+       printf '\x20\0\0\0\x04\0\0\0DXT1'; head -c 64 /dev/zero; } >big.dds && as_texture big.dds dds" \
+    "Could not load: Textures/marble\.dds$"
+row "PCX scene texture declaring 65535 x 65535" "runs" \
+    "{ printf '\x0a\x05\x01\x08\0\0\0\0\xfe\xff\xfe\xff\x48\0\x48\0'; head -c 49 /dev/zero;
+       printf '\x03\xff\xff\x01\0'; head -c 1058 /dev/zero; } >big.pcx && as_texture big.pcx pcx" \
+    "Could not load: Textures/marble\.pcx$"
+row "PPM scene texture declaring 60000 x 60000" "runs" \
+    "{ printf 'P6\n60000 60000\n255\n'; head -c 1000 /dev/zero; } >big.ppm && as_texture big.ppm ppm" \
+    "Could not load: Textures/marble\.ppm$"
 
 row "scene texture is a named pipe without a writer" "runs" "rm Textures/marble.png && mkfifo Textures/marble.png" \
     "Could not load: Textures/marble\.png$"
