@@ -46,8 +46,8 @@ struct Tiff {
     std::uint64_t u32(std::size_t at) const { return little ? b.le32(at) : b.be32(at); }
     std::uint64_t u64(std::size_t at) const
     {
-        const std::uint64_t lo = u32(at), hi = u32(at + 4);
-        return little ? lo | (hi << 32) : (lo << 32) | hi;
+        const std::uint64_t first = u32(at), second = u32(at + 4);
+        return little ? first | (second << 32) : (first << 32) | second;
     }
     std::uint64_t offset(std::size_t at) const { return big ? u64(at) : u32(at); }
     std::size_t inlineBytes() const { return big ? 8 : 4; }

@@ -158,6 +158,8 @@ std::vector<ValidImage> validImages()
         {"tiff-palette.tif", "-alpha off -colors 200 -type palette OUT"},
         {"tiff-tiled.tif", "-alpha off -define tiff:tile-geometry=16x16 OUT"},
         {"tiff-16.tif", "-alpha off -depth 16 OUT", Match::Exact, "rgba16-64.png"},
+        {"tiff-big-endian.tif", "-alpha off -depth 8 -endian MSB OUT"},
+        {"tiff-bigtiff.tif", "-alpha off -depth 8 TIFF64:OUT"},
 
         {"psd-rgb.psd", "-alpha off -depth 8 OUT"},
         // ImageMagick reads the layer of its own RGBA PSD, not the merged
