@@ -14,6 +14,7 @@ namespace {
 enum : std::uint32_t {
     kWidth = 256,
     kHeight = 257,
+    kPhotometric = 262,
     kStripOffsets = 273,
     kSamplesPerPixel = 277,
     kRowsPerStrip = 278,
@@ -152,6 +153,11 @@ ImageHeader readTiff(const Bytes& b)
         const std::uint64_t height = valueOf(t, field(kHeight), 0, 0);
         if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20))
             return refuse(header, "TIFF size out of range");
+        // DevIL asks libtiff for the photometric interpretation and the rows
+        // per strip without their defaults, and goes on with whatever its
+        // variables held when a file leaves them out (it looped for ever on
+        // one such file).
+        if (!field(kPhotometric).present) return refuse(header, "TIFF without its photometric interpretation");
         const std::uint64_t samples = valueOf(t, field(kSamplesPerPixel), 0, 1);
         if (samples == 0 || samples > 0xFFFF) return refuse(header, "TIFF sample count out of range");
         const std::uint64_t planes = valueOf(t, field(kPlanarConfig), 0, 1) == 2 ? samples : 1;
@@ -164,7 +170,8 @@ ImageHeader readTiff(const Bytes& b)
                 ((width + tileWidth - 1) / tileWidth) * ((height + tileLength - 1) / tileLength) * planes;
             problem = piecesProblem(t, field(kTileOffsets), field(kTileByteCounts), tiles);
         } else {
-            std::uint64_t rows = valueOf(t, field(kRowsPerStrip), 0, height);
+            if (!field(kRowsPerStrip).present) return refuse(header, "TIFF without its rows per strip");
+            std::uint64_t rows = valueOf(t, field(kRowsPerStrip), 0, 0);
             if (rows == 0) return refuse(header, "TIFF rows per strip out of range");
             if (rows > height) rows = height;
             const std::uint64_t strips = (height + rows - 1) / rows * planes;

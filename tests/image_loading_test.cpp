@@ -164,25 +164,19 @@ Bytes tiffEntryCount(Bytes b, unsigned count)
     return b;
 }
 
-// The TIFF with its RowsPerStrip entry turned into one of a tag not read
-// (so that the whole picture is one strip).
-Bytes tiffWithoutRowsPerStrip(Bytes b)
+// The TIFF whose first directory's entry of tag `from` becomes one of tag
+// `to`, and, when value is not -1, gets that value.
+Bytes tiffRetag(Bytes b, unsigned from, unsigned to, long value = -1)
 {
     const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
-    for (std::size_t e = directory + 2; e + 12 <= b.size(); e += 12)
-        if (b[e] == 0x16 && b[e + 1] == 0x01) {  // tag 278
-            b[e] = 0x30;  // 304
+    const unsigned entries = b[directory] | (b[directory + 1] << 8);
+    for (std::size_t e = directory + 2; e < directory + 2 + 12 * entries; e += 12)
+        if (static_cast<unsigned>(b[e] | (b[e + 1] << 8)) == from) {
+            b[e] = static_cast<unsigned char>(to);
+            b[e + 1] = static_cast<unsigned char>(to >> 8);
+            if (value >= 0) b[e + 8] = static_cast<unsigned char>(value);
             break;
         }
-    return b;
-}
-
-// The TIFF whose first directory's second entry (the height) is one more of
-// the width.
-Bytes tiffWidthTwice(Bytes b)
-{
-    const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
-    b[directory + 2 + 12] = 0x00;  // tag 256
     return b;
 }
 
@@ -333,17 +327,19 @@ std::vector<HeaderCase> headerCases()
         {"TIFF one row past the budget", "a.tif", tiffFile({{4096, 4097, 4097, 1, 0, 1}}), Verdict::TooLarge,
          ImageFormat::Tiff, 4096, 4097},
         {"TIFF strip past the end", "a.tif", tiffFile({{37, 23, 5, 3, 100000}}), Verdict::BadHeader},
-        {"TIFF of more strips than its rows per strip give", "a.tif", tiffWithoutRowsPerStrip(tiffFile({{37, 23, 12}})),
+        {"TIFF of more strips than its rows per strip give", "a.tif", tiffRetag(tiffFile({{37, 23, 12}}), 278, 278, 23),
          Verdict::BadHeader},
-        {"TIFF of one strip without rows per strip", "a.tif", tiffWithoutRowsPerStrip(tiffFile({{37, 23, 23}})),
-         Verdict::Fits, ImageFormat::Tiff, 37, 23},
+        {"TIFF of one strip without rows per strip", "a.tif", tiffRetag(tiffFile({{37, 23, 23}}), 278, 304),
+         Verdict::BadHeader},
+        {"TIFF without its photometric interpretation", "a.tif", tiffRetag(tiffFile({{37, 23, 5}}), 262, 518),
+         Verdict::BadHeader},
         {"TIFF tile past the end", "a.tif", tiffFile({{40, 20, 2, 3, 100000, 0, true}}), Verdict::BadHeader},
         {"TIFF declaring 65535 x 65535", "a.tif", tiffFile({{65535, 65535, 65535, 3, 0, 1}}), Verdict::TooLarge,
          ImageFormat::Tiff, 65535, 65535},
         {"TIFF directory past the end", "a.tif", withByte(tiffFile({{4, 4}}), 6, 0x10), Verdict::BadHeader},
         {"TIFF directory of 65535 entries", "a.tif", tiffEntryCount(tiffFile({{4, 4}}), 0xFFFF), Verdict::BadHeader},
         {"TIFF whose directories loop", "a.tif", tiffLoop(tiffFile({{4, 4}})), Verdict::BadHeader},
-        {"TIFF giving its width twice", "a.tif", tiffWidthTwice(tiffFile({{4, 4}})), Verdict::BadHeader},
+        {"TIFF giving its width twice", "a.tif", tiffRetag(tiffFile({{4, 4}}), 257, 256), Verdict::BadHeader},
 
         {"PSD", "a.psd", psdFile(37, 23), Verdict::Fits, ImageFormat::Psd, 37, 23},
         {"run-length coded PSD with a resource", "a.psd", psdFile(37, 23, true, psdResource(0x3ED, "", 16, 16)),
