@@ -1,15 +1,13 @@
 // Writes small fixture scenes for the fuzz corpus: the shapes of data the
 // import handles (nested nodes, textured and plain materials, Phong and
-// Lambert, several stacks, an empty scene), and every scene of the import
-// tests as modelling tools write them, in the ASCII and both binary forms.
+// Lambert, several stacks, an empty scene), every scene of the import tests
+// as modelling tools write them, in the ASCII and both binary forms, and the
+// stored files of other exporters (tests/fixtures).
 #include "tests/ExporterFixtures.h"
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,23 +20,10 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     int failures = 0;
-    // Each fixture also in the binary form of the format, which the level
-    // files do not use but the importer reads as well.
     auto write = [&](const fbxw::Scene& scene, const std::string& name) {
         std::string error;
-        const std::string path = folder + "/" + name;
-        if (!fbxw::writeFbxAscii(scene, path, &error)) {
+        if (!fbxw::writeFbxAscii(scene, folder + "/" + name, &error)) {
             std::cerr << name << ": " << error << std::endl;
-            ++failures;
-            return;
-        }
-        Assimp::Importer reader;
-        const aiScene* read = reader.ReadFile(path, 0);
-        if (!read) return;  // a scene Assimp refuses (no meshes) has no binary form here
-        Assimp::Exporter exporter;
-        const std::string binary = folder + "/binary_" + name;
-        if (exporter.Export(read, "fbx", binary) != AI_SUCCESS) {
-            std::cerr << binary << ": " << exporter.GetErrorString() << std::endl;
             ++failures;
         }
     };
@@ -99,10 +84,8 @@ int main(int argc, char** argv)
             return;
         }
         using fixtures::Form;
-        if (!fbxw::convertToBinary(ascii, folder + "/binary74_" + name + ".fbx",
-                                   fixtures::binaryOptions(Form::Binary74), &error) ||
-            !fbxw::convertToBinary(ascii, folder + "/binary75_" + name + ".fbx",
-                                   fixtures::binaryOptions(Form::Binary75Packed), &error)) {
+        if (!fixtures::writeForm(scene, folder + "/binary74_" + name + ".fbx", Form::Binary74, &error) ||
+            !fixtures::writeForm(scene, folder + "/binary75_" + name + ".fbx", Form::Binary75Packed, &error)) {
             std::cerr << name << ": " << error << std::endl;
             ++failures;
         }
@@ -129,9 +112,31 @@ int main(int argc, char** argv)
                "textures");
     writeForms(fixtures::materials(), "materials");
     writeForms(fixtures::nullOnly(), "null_only");
+    writeForms(fixtures::additiveLayer(), "additive_layer");
+    writeForms(fixtures::overrideLayer(1, 50.0), "override_layer");
+    writeForms(fixtures::tcbCurve(), "tcb_curve");
+    writeForms(fixtures::constantNext(), "constant_next");
+    writeForms(fixtures::thumbnail(), "thumbnail");
     // Node graphs that are no tree, and one just deep enough.
     std::ofstream(folder + "/own_child.fbx") << fixtures::nodeChain(2, "\tC: \"OO\",2,2\n");
     std::ofstream(folder + "/two_parents.fbx") << fixtures::nodeChain(3, "\tC: \"OO\",3,1\n");
     std::ofstream(folder + "/deep_chain.fbx") << fixtures::nodeChain(1001);
+    // Files of other exporters, as the tests keep them.
+    namespace fs = std::filesystem;
+    const fs::path stored = GAME_SOURCE_DIR "/tests/fixtures";
+    std::error_code unlisted;
+    for (const fs::directory_entry& file : fs::directory_iterator(stored, unlisted)) {
+        if (file.path().extension() != ".fbx") continue;
+        std::error_code failed;
+        fs::copy_file(file.path(), fs::path(folder) / file.path().filename(), fs::copy_options::overwrite_existing, failed);
+        if (failed) {
+            std::cerr << file.path().string() << ": " << failed.message() << std::endl;
+            ++failures;
+        }
+    }
+    if (unlisted) {
+        std::cerr << stored.string() << ": " << unlisted.message() << std::endl;
+        ++failures;
+    }
     return failures == 0 ? 0 : 1;
 }

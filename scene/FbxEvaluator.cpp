@@ -1,7 +1,10 @@
-// Node transforms at a time: animation curves, the node's transform chain
-// with pivots, offsets and pre/post-rotation, and its inheritance from the
-// parent.
+// Node transforms at a time: the animated values of the transform
+// properties (from ufbx, which blends the stack's layers and interpolates the
+// keys), the node's transform chain with pivots, offsets and pre/post-rotation,
+// and its inheritance from the parent.
 #include "scene/FbxKit.h"
+
+#include <ufbx.h>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,100 +101,111 @@ void decompose(const glm::dmat4& m, glm::dmat4& rotation, glm::dmat4& scale)
     scale = scaling(s);
 }
 
-}  // namespace
-
-float KFbxAnimCurve::Evaluate(KTime time) const
+// An override layer (blend mode 1) below full weight lets the layers under it
+// show through in proportion, as the kit blends it; ufbx takes such a layer
+// whole, whatever its weight.
+bool hasWeightedOverride(const ufbx_anim& anim)
 {
-    if (keys.empty()) return 0.0f;
-    const long long t = time.Get();
-    if (t <= keys.front().time) return keys.front().value;
-    if (t >= keys.back().time) return keys.back().value;
-    // The last key at or before t; the one after it is later than t.
-    auto after = std::upper_bound(keys.begin(), keys.end(), t,
-                                  [](long long at, const Key& key) { return at < key.time; });
-    const Key& a = *(after - 1);
-    const Key& b = *after;
-    // In doubles: the keys of a damaged file may lie further apart than 64 bits count.
-    const double span = static_cast<double>(b.time) - static_cast<double>(a.time);
-    const double u = (static_cast<double>(t) - static_cast<double>(a.time)) / span;
+    for (const ufbx_anim_layer* layer : anim.layers)
+        if (!layer->blended && ufbx_find_int(&layer->props, "BlendMode", 0) == 1 &&
+            (layer->weight < 1.0 || layer->weight_is_animated))
+            return true;
+    return false;
+}
 
-    if (a.flags & eInterpolationConstant) return (a.flags & eConstantNext) ? b.value : a.value;
-    if (!(a.flags & eInterpolationCubic))
-        return toSingle(a.value + (static_cast<double>(b.value) - a.value) * u);
+// |v|^e with v's sign, as ufbx scales by layers.
+double powAbs(double v, double e)
+{
+    if (e <= 0.0) return 1.0;
+    if (e >= 1.0) return v;
+    return (v < 0.0 ? -1.0 : 1.0) * std::pow(std::fabs(v), e);
+}
 
-    // Cubic: a Bezier segment whose inner points lie along the slopes (value
-    // units a second) at the tangent weights (a third of the span unless weighted).
-    const double seconds = span / static_cast<double>(KTime::kTicksPerSecond);
-    auto weight = [](const Key& key, bool right) {
-        const bool weighted = right ? (key.flags & eWeightedRight) : (key.flags & eWeightedNextLeft);
-        if (!weighted) return 1.0 / 3.0;
-        unsigned packed = 0;
-        float stored = key.data[2];
-        static_assert(sizeof packed == sizeof stored, "packed weights are 32 bits");
-        std::memcpy(&packed, &stored, sizeof packed);
-        const unsigned w = right ? (packed & 0xFFFFu) : (packed >> 16);
-        return std::clamp(w / 9999.0, 0.0, 1.0);
-    };
-    double rightSlope = a.data[0], leftSlope = a.data[1];
-    if (a.flags & eTangentTCB) {
-        // Tension, continuity and bias are not slopes; take the chord.
-        rightSlope = leftSlope = (b.value - a.value) / seconds;
-    }
-    const double w1 = weight(a, true), w2 = weight(a, false);
-    const double v0 = a.value, v3 = b.value;
-    const double v1 = v0 + rightSlope * w1 * seconds;
-    const double v2 = v3 - leftSlope * w2 * seconds;
-    // Time along the segment: x(s) = 3(1-s)^2 s w1 + 3(1-s) s^2 (1-w2) + s^3;
-    // find s with x(s) = u (x rises monotonically for weights in 0..1).
-    double s = u;
-    if (w1 != 1.0 / 3.0 || w2 != 1.0 / 3.0) {
-        double lo = 0.0, hi = 1.0;
-        for (int i = 0; i < 60; ++i) {
-            const double m = 0.5 * (lo + hi);
-            const double x = 3 * (1 - m) * (1 - m) * m * w1 + 3 * (1 - m) * m * m * (1 - w2) + m * m * m;
-            (x < u ? lo : hi) = m;
+// The layers' blend of one property, as ufbx blends them, but with an
+// override layer mixed in by its weight like a passthrough one.
+ufbx_vec3 blendLayers(const ufbx_anim& anim, const ufbx_element& element, const char* name, double seconds)
+{
+    const ufbx_prop* own = ufbx_find_prop(&element.props, name);
+    ufbx_vec3 result = {};
+    if (own) result = own->value_vec3;
+    for (std::size_t i = 0; i < anim.layers.count; ++i) {
+        const ufbx_anim_layer& layer = *anim.layers.data[i];
+        const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, name);
+        if (!driven) continue;
+        const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->anim_value, seconds);
+        if (i == 0) {
+            result = value;
+            continue;
         }
-        s = 0.5 * (lo + hi);
+        double weight = layer.weight;
+        if (layer.weight_is_animated)
+            if (const ufbx_anim_prop* w = ufbx_find_anim_prop(&layer, &layer.element, "Weight"))
+                weight = std::clamp(ufbx_evaluate_anim_value_real(w->anim_value, seconds) / 100.0, 0.0, 1.0);
+        const bool rotation = std::strcmp(name, "Lcl Rotation") == 0;
+        const bool scale = std::strcmp(name, "Lcl Scaling") == 0;
+        const ufbx_rotation_order order = static_cast<ufbx_rotation_order>(
+            std::clamp<long long>(ufbx_find_int(&element.props, "RotationOrder", 0), 0, UFBX_ROTATION_ORDER_SPHERIC));
+        if (layer.additive) {
+            if (layer.compose_scale && scale) {
+                result.x *= powAbs(value.x, weight);
+                result.y *= powAbs(value.y, weight);
+                result.z *= powAbs(value.z, weight);
+            } else if (layer.compose_rotation && rotation) {
+                const ufbx_quat a = ufbx_euler_to_quat(result, order);
+                const ufbx_quat b = ufbx_quat_slerp(ufbx_identity_quat, ufbx_euler_to_quat(value, order), weight);
+                result = ufbx_quat_to_euler(ufbx_quat_mul(a, b), order);
+            } else {
+                result.x += value.x * weight;
+                result.y += value.y * weight;
+                result.z += value.z * weight;
+            }
+        } else if (layer.compose_rotation && rotation) {
+            const ufbx_quat mixed =
+                ufbx_quat_slerp(ufbx_euler_to_quat(result, order), ufbx_euler_to_quat(value, order), weight);
+            result = ufbx_quat_to_euler(mixed, order);
+        } else if (layer.compose_scale && scale) {
+            auto mix = [weight](double a, double b) { return powAbs(a, 1.0 - weight) * powAbs(b, weight); };
+            result.x = mix(result.x, value.x);
+            result.y = mix(result.y, value.y);
+            result.z = mix(result.z, value.z);
+        } else {
+            result.x = result.x * (1.0 - weight) + value.x * weight;
+            result.y = result.y * (1.0 - weight) + value.y * weight;
+            result.z = result.z * (1.0 - weight) + value.z * weight;
+        }
     }
-    const double r = 1.0 - s;
-    return toSingle(r * r * r * v0 + 3 * r * r * s * v1 + 3 * r * s * s * v2 + s * s * s * v3);
+    return result;
 }
 
-double KFbxAnimCurveNode::channelValue(int component, KTime time) const
-{
-    if (component < 0 || component > 2) return 0.0;
-    const KFbxAnimCurve* curve = curves[component];
-    return curve && curve->KeyGetCount() > 0 ? curve->Evaluate(time) : values[component];
-}
-
-const KFbxAnimCurveNode* KFbxAnimStack::curveNode(const KFbxNode* node, KFbxNodeChannel channel) const
-{
-    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-        auto found = (*layer)->curveNodes.find({node, channel});
-        if (found != (*layer)->curveNodes.end()) return found->second;
-    }
-    return nullptr;
-}
+}  // namespace
 
 KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KTime time) const
 {
     KFbxNodeTransform t = node->transform;
-    if (!context_) return t;
-    const std::pair<KFbxNodeChannel, double*> channels[] = {
-        {KFbxNodeChannel::Translation, t.translation},
-        {KFbxNodeChannel::Rotation, t.rotation},
-        {KFbxNodeChannel::Scaling, t.scaling},
-        {KFbxNodeChannel::RotationOffset, t.rotationOffset},
-        {KFbxNodeChannel::RotationPivot, t.rotationPivot},
-        {KFbxNodeChannel::ScalingOffset, t.scalingOffset},
-        {KFbxNodeChannel::ScalingPivot, t.scalingPivot},
-        {KFbxNodeChannel::PreRotation, t.preRotation},
-        {KFbxNodeChannel::PostRotation, t.postRotation},
+    if (!context_ || !context_->anim || !node->source) return t;
+    const std::pair<const char*, double*> channels[] = {
+        {"Lcl Translation", t.translation},
+        {"Lcl Rotation", t.rotation},
+        {"Lcl Scaling", t.scaling},
+        {"RotationOffset", t.rotationOffset},
+        {"RotationPivot", t.rotationPivot},
+        {"ScalingOffset", t.scalingOffset},
+        {"ScalingPivot", t.scalingPivot},
+        {"PreRotation", t.preRotation},
+        {"PostRotation", t.postRotation},
     };
-    for (const auto& [channel, values] : channels) {
-        const KFbxAnimCurveNode* curves = context_->curveNode(node, channel);
-        if (!curves) continue;
-        for (int i = 0; i < 3; ++i) values[i] = curves->channelValue(i, time);
+    // Kit times are the file's ticks; ufbx keeps key times in seconds of them.
+    const double seconds = static_cast<double>(time.Get()) / static_cast<double>(scene_->ticksPerSecond);
+    const ufbx_element* element = &node->source->element;
+    const bool weightedOverride = hasWeightedOverride(*context_->anim);
+    for (const auto& [name, values] : channels) {
+        const ufbx_prop* own = ufbx_find_prop(&element->props, name);
+        if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
+        const ufbx_vec3 animated = weightedOverride ? blendLayers(*context_->anim, *element, name, seconds)
+                                                    : ufbx_evaluate_prop(context_->anim, element, name, seconds).value_vec3;
+        values[0] = animated.x;
+        values[1] = animated.y;
+        values[2] = animated.z;
     }
     return t;
 }

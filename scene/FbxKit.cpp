@@ -25,9 +25,8 @@ const char* const kImportSwitches[] = {
     "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
 };
 
-// Level files are read whole, once: our reader of the document and Assimp
-// both work on these bytes. Far above any level's size, the limit keeps a
-// runaway file from taking the memory.
+// Level files are read whole, once, and ufbx parses the bytes. Far above any
+// level's size, the limit keeps a runaway file from taking the memory.
 constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
 
 } // namespace
@@ -304,6 +303,8 @@ void KFbxScene::Clear()
     takeInfos.clear();
     activeAnimStackName = KString();
     globalSettings = KFbxGlobalSettings();
+    file.reset();
+    ticksPerSecond = KTime::kTicksPerSecond;
     objects_.clear();
     root_ = make<KFbxNode>("RootNode");
 }

@@ -2,10 +2,9 @@
 // settings, importer, scene graph with meshes, layer elements, materials and
 // textures, animation stacks, take infos and the animation evaluator.
 //
-// It is our own small layer. The file's objects, properties, links, takes and
-// settings come from our reader of the FBX document (FbxDocument.h); the
-// polygons come from Assimp, which triangulates them. FbxSceneBuilder.cpp says
-// what is derived where the two do not give the kit's value directly.
+// It is our own small layer over ufbx (third_party/ufbx), which reads the
+// file. Where ufbx's defaults differ from the kit's, the layer gives the
+// kit's value; FbxSceneBuilder.cpp says what comes from where.
 #pragma once
 
 #include <map>
@@ -16,6 +15,9 @@
 class KFbxSdkManager;
 class KFbxScene;
 class KFbxNode;
+struct ufbx_anim;
+struct ufbx_node;
+struct ufbx_scene;
 
 // ---- Values ----
 
@@ -125,9 +127,6 @@ enum class KFbxClassId {
     SurfaceMaterial,
     Texture,
     AnimStack,
-    AnimLayer,
-    AnimCurveNode,
-    AnimCurve,
 };
 
 class KFbxObject {
@@ -457,71 +456,9 @@ public:
     std::vector<KFbxSurfaceMaterial*> materials;
     // The node's own transform, used where no animation drives it.
     KFbxNodeTransform transform;
-};
-
-// The transform properties an animation can drive.
-enum class KFbxNodeChannel {
-    Translation,
-    Rotation,
-    Scaling,
-    RotationOffset,
-    RotationPivot,
-    ScalingOffset,
-    ScalingPivot,
-    PreRotation,
-    PostRotation,
-};
-
-// One animated number: keys at kit times with their interpolation.
-class KFbxAnimCurve : public KFbxObject {
-public:
-    static constexpr KFbxClassId ClassId = KFbxClassId::AnimCurve;
-    explicit KFbxAnimCurve(const std::string& name) : KFbxObject(ClassId, name) {}
-
-    // Key flags, as the file stores them.
-    enum {
-        eInterpolationConstant = 0x00000002,
-        eInterpolationLinear = 0x00000004,
-        eInterpolationCubic = 0x00000008,
-        eConstantNext = 0x00000100,
-        eTangentTCB = 0x00000200,
-        eWeightedRight = 0x01000000,
-        eWeightedNextLeft = 0x02000000,
-    };
-    struct Key {
-        long long time = 0;  // ticks
-        float value = 0.0f;
-        int flags = eInterpolationLinear;
-        // Right slope, next key's left slope, packed weights, packed velocities.
-        float data[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    };
-
-    int KeyGetCount() const { return static_cast<int>(keys.size()); }
-    // The value at a time: the first key's before it, the last key's after it.
-    float Evaluate(KTime time) const;
-
-    std::vector<Key> keys;  // by time
-};
-
-// The curves of one animated property of one node, in one layer.
-class KFbxAnimCurveNode : public KFbxObject {
-public:
-    static constexpr KFbxClassId ClassId = KFbxClassId::AnimCurveNode;
-    explicit KFbxAnimCurveNode(const std::string& name) : KFbxObject(ClassId, name) {}
-
-    // Component i at a time: its curve's value, or its own value without one.
-    double channelValue(int component, KTime time) const;
-
-    double values[3] = {0.0, 0.0, 0.0};
-    KFbxAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
-};
-
-class KFbxAnimLayer : public KFbxObject {
-public:
-    static constexpr KFbxClassId ClassId = KFbxClassId::AnimLayer;
-    explicit KFbxAnimLayer(const std::string& name) : KFbxObject(ClassId, name) {}
-
-    std::map<std::pair<const KFbxNode*, KFbxNodeChannel>, KFbxAnimCurveNode*> curveNodes;
+    // The file's node, whose animated properties the evaluator reads; null
+    // for a node made by hand.
+    const ufbx_node* source = nullptr;
 };
 
 class KFbxAnimStack : public KFbxObject {
@@ -529,10 +466,8 @@ public:
     static constexpr KFbxClassId ClassId = KFbxClassId::AnimStack;
     explicit KFbxAnimStack(const std::string& name) : KFbxObject(ClassId, name) {}
 
-    // The curve node that drives a property: the last layer's that has one.
-    const KFbxAnimCurveNode* curveNode(const KFbxNode* node, KFbxNodeChannel channel) const;
-
-    std::vector<KFbxAnimLayer*> layers;  // in connection order
+    // The stack's layers as ufbx blends them; null for a stack made by hand.
+    const ufbx_anim* anim = nullptr;
 };
 
 struct KFbxTakeInfo {
@@ -553,7 +488,7 @@ class KFbxAnimEvaluator {
 public:
     enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
 
-    explicit KFbxAnimEvaluator(KFbxScene*) {}
+    explicit KFbxAnimEvaluator(KFbxScene* scene) : scene_(scene) {}
 
     void SetContext(KFbxAnimStack* stack) { context_ = stack; }
     KFbxAnimStack* GetContext() const { return context_; }
@@ -571,6 +506,7 @@ public:
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
 private:
+    KFbxScene* scene_;
     KFbxAnimStack* context_ = nullptr;
 };
 
@@ -614,6 +550,10 @@ public:
     std::vector<KFbxTakeInfo> takeInfos;
     KString activeAnimStackName;
     KFbxGlobalSettings globalSettings;
+    // The file as ufbx read it: the evaluator takes animated values from it.
+    std::shared_ptr<const ufbx_scene> file;
+    // The file's ticks a second (kit times are the file's own ticks).
+    long long ticksPerSecond = KTime::kTicksPerSecond;
 
 private:
     KFbxNode* root_ = nullptr;

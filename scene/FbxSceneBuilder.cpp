@@ -1,73 +1,70 @@
 #include "scene/FbxSceneBuilder.h"
 
-#include "scene/FbxDocument.h"
-#include "scene/FbxObjects.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include <ufbx.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <cctype>
+#include <cmath>
 #include <map>
-#include <set>
-#include <stdexcept>
+#include <utility>
 
-// What the kit scene takes from where:
-// - From the document: the node tree (models linked to their parents, in link
-//   order), each node's transform properties, its attribute (the linked
-//   geometry or node attribute at "DefaultAttributeIndex", else the first),
-//   its materials (in link order, used or not), the materials' raw colours and
-//   "ShadingModel", the textures linked to each material property with their
-//   file names and embedded bytes, the animation stacks with their layers,
-//   curve nodes and curves, the take infos ("LocalTime"), the document's
-//   "ActiveAnimStackName" and the global settings' "TimeSpanStart"/"TimeSpanStop".
-//   Properties an object leaves out come from its type's property template.
-// - From Assimp: the polygons of each mesh. Assimp gives every polygon corner
-//   its own vertex, so those vertices are the control points, normals and
-//   diffuse UVs map by control point, and polygons are triangles (grouped by
-//   material; points and lines are dropped). Assimp's node tree follows the
-//   same links, so its nodes are matched to ours one for one.
-// - "ShadingModel": the property when the material has one, else the
-//   material's "ShadingModel" record, "phong" and "lambert" in any case
-//   read as "Phong" and "Lambert".
-
-// Assimp as packaged checks its own invariants while it reads a file and
-// aborts the process when one fails, which a damaged level file can trigger.
-// Defined here, the check throws instead; Assimp's reader turns the exception
-// into a failed read, and the import fails with its error text.
-namespace Assimp {
-void aiAssertViolation(const char* failedExpression, const char* file, int line);
-void aiAssertViolation(const char* failedExpression, const char* file, int line)
-{
-    throw std::runtime_error(std::string("Assimp check failed: ") + (failedExpression ? failedExpression : "") +
-                             " (" + (file ? file : "?") + ":" + std::to_string(line) + ")");
-}
-}  // namespace Assimp
+// What the kit scene takes from where in ufbx's reading of the file:
+// - Node tree: the models linked to the root or to another model, in link
+//   order (each element's connections, which ufbx keeps in file order). The
+//   graph is checked here (two parents); ufbx refuses cycles and nodes deeper
+//   than kMaxNodeDepth itself.
+// - Transforms: each model's properties, its own over its property template
+//   (ufbx_find_prop), read raw: ufbx's own transform, which applies its
+//   defaults for pre/post-rotation and the rotation order, is not used.
+// - Attribute: the linked geometry or node attribute that
+//   "DefaultAttributeIndex" names, else the first.
+// - Materials: the node's links to materials, in link order, used or not.
+//   Properties the material leaves out come from the template of the class
+//   its "ShadingModel" record names ("phong" and "lambert" in any case read
+//   as Phong and Lambert; ufbx would take the first material template for
+//   every material). "ShadingModel" is the property when there is one, else
+//   the record. Colours are the raw properties, factors not applied, else
+//   the format's defaults for a Lambert or Phong surface.
+// - Textures: the "Texture" objects linked to a material property, with the
+//   file names of the file's "FileName" and "RelativeFilename" records as
+//   written (ufbx makes up a relative name when there is none), and the bytes
+//   ufbx found for the texture's video (its own or another video of the
+//   same file).
+// - Meshes: each polygon corner is a control point of its own; polygons are
+//   grouped by material in the order the materials first appear, quads are
+//   split as the game has always split them (fanned from a concave corner,
+//   else from the first), larger polygons by ufbx; points and lines are
+//   dropped. Positions, normals and UVs are rounded to single precision. An
+//   index that points nowhere fails the mesh, naming its node (ufbx refuses
+//   the whole file for a polygon that points past the vertices).
+// - Animation: the stacks in file order, each evaluated through ufbx (its
+//   layers blended by blend mode and weight, every key interpolation); the
+//   take infos are the file's "Takes" with their "LocalTime" as written; the
+//   active name is the document's "ActiveAnimStackName". Timeline:
+//   "TimeSpanStart" and "TimeSpanStop" of the global settings, exact.
 
 namespace fbxscene {
 
 namespace {
 
-using fbxdoc::Link;
-using fbxdoc::Object;
-using fbxdoc::ObjectGraph;
-
 const double kZero[3] = {0.0, 0.0, 0.0};
 const double kOne[3] = {1.0, 1.0, 1.0};
+
+std::string text(const ufbx_string& s)
+{
+    return std::string(s.data, s.length);
+}
+
+std::string bytes(const ufbx_blob& b)
+{
+    return b.size ? std::string(static_cast<const char*>(b.data), b.size) : std::string();
+}
 
 std::string quoted(const std::string& name)
 {
     return "\"" + name.substr(0, 80) + "\"";
-}
-
-bool isModel(const Object* object)
-{
-    return object && object->type == "Model";
 }
 
 // Files written on another system separate folders with backslashes.
@@ -89,83 +86,125 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The links that make the node tree: models linked to a model or to the root.
+// ufbx's reason in the game's words where the game has its own.
+std::string errorText(const ufbx_error& error)
+{
+    switch (error.type) {
+    case UFBX_ERROR_NODE_DEPTH_LIMIT:
+        return "The node tree is nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+    case UFBX_ERROR_MEMORY_LIMIT:
+    case UFBX_ERROR_ALLOCATION_LIMIT:
+    case UFBX_ERROR_OUT_OF_MEMORY:
+        return "The file needs more memory than a level file may take";
+    case UFBX_ERROR_TRUNCATED_FILE:
+        return "The file is cut short";
+    case UFBX_ERROR_UNRECOGNIZED_FILE_FORMAT:
+        return "The file is no FBX file";
+    default:
+        break;
+    }
+    const std::string description = text(error.description);
+    if (description == "Cyclic node hierarchy") return "The node graph has a cycle";
+    if (description == "Not an FBX file") return "The file is no FBX file";
+    if (description.empty() || description == "Failed to load") return "The file is damaged";
+    if (error.info_length) return description + ": " + std::string(error.info, error.info_length);
+    return description;
+}
+
+// Three numbers of a property, or the fallback when there is no such
+// property or it holds fewer.
+void vector3(const ufbx_props& props, const char* name, const double fallback[3], double out[3])
+{
+    const ufbx_prop* p = ufbx_find_prop(&props, name);
+    const bool given = p && (p->flags & (UFBX_PROP_FLAG_VALUE_VEC3 | UFBX_PROP_FLAG_VALUE_VEC4));
+    out[0] = given ? p->value_vec3.x : fallback[0];
+    out[1] = given ? p->value_vec3.y : fallback[1];
+    out[2] = given ? p->value_vec3.z : fallback[2];
+}
+
+long long integer(const ufbx_props& props, const char* name, long long fallback)
+{
+    const ufbx_prop* p = ufbx_find_prop(&props, name);
+    return p && (p->flags & (UFBX_PROP_FLAG_VALUE_INT | UFBX_PROP_FLAG_VALUE_REAL)) ? p->value_int : fallback;
+}
+
+// The first value of a record's child record, as written.
+std::string childValue(const ufbx_dom_node* record, const char* child)
+{
+    const ufbx_dom_node* found = record ? ufbx_dom_find(record, child) : nullptr;
+    if (!found || found->values.count == 0) return std::string();
+    const ufbx_dom_value& v = found->values.data[0];
+    return v.value_blob.size ? bytes(v.value_blob) : text(v.value_str);
+}
+
+// The element a connection ends at or starts from, when it links objects as
+// a whole (not one of their properties).
+bool wholeObjects(const ufbx_connection& c)
+{
+    return c.src_prop.length == 0 && c.dst_prop.length == 0;
+}
+
+bool isGeometryOrAttribute(const ufbx_element* e)
+{
+    if (e->type >= UFBX_ELEMENT_TYPE_FIRST_ATTRIB && e->type <= UFBX_ELEMENT_TYPE_LAST_ATTRIB) return true;
+    if (e->type != UFBX_ELEMENT_UNKNOWN) return false;
+    const auto* unknown = reinterpret_cast<const ufbx_unknown*>(e);
+    return text(unknown->super_type) == "Geometry" || text(unknown->super_type) == "NodeAttribute";
+}
+
+// The split of a quad the game's meshes have always had (Assimp's): fan out
+// from the one concave corner when there is one, else from the first corner.
+// Single precision, as it was computed.
+int quadStart(const float p[4][3])
+{
+    auto sub = [](const float* a, const float* b, float* out) {
+        for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+    };
+    auto normalise = [](float* v) {
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (length == 0.0f) return;
+        const float inverse = 1.0f / length;
+        for (int i = 0; i < 3; ++i) v[i] *= inverse;
+    };
+    auto dot = [](const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    for (int i = 0; i < 4; ++i) {
+        float left[3], diag[3], right[3];
+        sub(p[(i + 3) % 4], p[i], left);
+        sub(p[(i + 2) % 4], p[i], diag);
+        sub(p[(i + 1) % 4], p[i], right);
+        normalise(left);
+        normalise(diag);
+        normalise(right);
+        const float angle = std::acos(dot(left, diag)) + std::acos(dot(right, diag));
+        if (angle > 3.1415926538f) return i;
+    }
+    return 0;
+}
+
 class NodeGraph {
 public:
-    NodeGraph(const ObjectGraph& graph) : graph_(graph) {}
-
-    bool check(std::string& error)
+    // A node linked below two nodes (or the root twice) is no tree. ufbx
+    // itself refuses a node that is its own ancestor.
+    static bool check(const ufbx_scene& file, std::string& error)
     {
-        for (const Object& object : graph_.objects()) {
-            if (object.type != "Model") continue;
+        for (const ufbx_node* node : file.nodes) {
+            if (node->is_root) continue;
             int parents = 0;
-            for (const Link* link : graph_.linksFrom(object.id)) {
-                if (!link->property.empty()) continue;
-                if (link->destination != graph_.rootId() && !isModel(graph_.object(link->destination))) continue;
-                if (link->destination == object.id) {
-                    error = "The node " + quoted(object.name) + " is its own child";
-                    return false;
-                }
-                parent_[object.id] = link->destination;
-                ++parents;
-            }
+            for (const ufbx_connection& c : node->element.connections_src)
+                if (wholeObjects(c) && c.dst->type == UFBX_ELEMENT_NODE) ++parents;
             if (parents > 1) {
-                error = "The node " + quoted(object.name) + " has more than one parent";
+                error = "The node " + quoted(text(node->name)) + " has more than one parent";
                 return false;
-            }
-        }
-        // Depth below the root of every model; a chain that comes back to
-        // itself never reaches the root.
-        std::map<long long, int> depth;
-        for (const auto& [id, parentId] : parent_) {
-            std::vector<long long> path;
-            std::set<long long> onPath;
-            long long at = id;
-            int base = 0;
-            for (;;) {
-                if (depth.count(at)) {
-                    base = depth[at];
-                    break;
-                }
-                if (onPath.count(at)) {
-                    error = "The node graph has a cycle through the node " + quoted(graph_.object(at)->name);
-                    return false;
-                }
-                onPath.insert(at);
-                path.push_back(at);
-                auto up = parent_.find(at);
-                if (up == parent_.end()) {
-                    base = -1;  // not below the root
-                    break;
-                }
-                if (up->second == graph_.rootId()) {
-                    base = 0;
-                    break;
-                }
-                at = up->second;
-            }
-            for (auto it = path.rbegin(); it != path.rend(); ++it) {
-                base = base < 0 ? -1 : base + 1;
-                depth[*it] = base;
-                if (base > kMaxNodeDepth) {
-                    error = "The node tree is nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
-                    return false;
-                }
             }
         }
         return true;
     }
-
-private:
-    const ObjectGraph& graph_;
-    std::map<long long, long long> parent_;
 };
 
 class Builder {
 public:
-    Builder(KFbxScene& scene, const ObjectGraph& graph, const aiScene& meshes, const std::string& fileName,
-            const Parts& parts, bool binary)
-        : scene_(scene), graph_(graph), meshes_(meshes), folder_(folderOf(fileName)), parts_(parts), binary_(binary)
+    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const Parts& parts)
+        : scene_(scene), file_(file), folder_(folderOf(fileName)), parts_(parts)
     {
     }
 
@@ -173,184 +212,225 @@ public:
     {
         KFbxNode* root = scene_.GetRootNode();
         root->SetName("RootNode");
-        if (!buildChildren(root, graph_.rootId(), meshes_.mRootNode, error)) return false;
+        scene_.ticksPerSecond = file_.metadata.ktime_second > 0 ? file_.metadata.ktime_second : KTime::kTicksPerSecond;
+        if (!buildChildren(root, *file_.root_node, 1, error)) return false;
         if (parts_.animation) buildAnimation();
         if (parts_.globalSettings) {
-            const Object& settings = graph_.globalSettings();
-            scene_.globalSettings.SetTimelineDefaultTimeSpan(KTimeSpan(
-                KTime(settings.integer("TimeSpanStart", 0)), KTime(settings.integer("TimeSpanStop", 0))));
+            const ufbx_props& settings = file_.settings.props;
+            scene_.globalSettings.SetTimelineDefaultTimeSpan(
+                KTimeSpan(KTime(integer(settings, "TimeSpanStart", 0)), KTime(integer(settings, "TimeSpanStop", 0))));
         }
         return true;
     }
 
 private:
-
-    // The models below id become children of parent; their Assimp nodes are
-    // the children of theirs, in the same order (Assimp passes over effectors).
-    bool buildChildren(KFbxNode* parent, long long id, const aiNode* theirs, std::string& error)
+    bool buildChildren(KFbxNode* parent, const ufbx_node& theirs, int depth, std::string& error)
     {
-        const std::vector<const Object*> models = graph_.sources(id, "Model");
-        std::size_t matched = 0;
-        for (const Object* model : models) {
-            const bool effector = model->subclass == "IKEffector" || model->subclass == "FKEffector";
-            const aiNode* their = nullptr;
-            if (theirs && !effector) {
-                if (matched >= theirs->mNumChildren ||
-                    std::string(theirs->mChildren[matched]->mName.C_Str()).rfind(model->name, 0) != 0) {
-                    error = "The meshes of the file cannot be matched to its node " + quoted(model->name);
-                    return false;
-                }
-                their = theirs->mChildren[matched++];
+        for (const ufbx_connection& c : theirs.element.connections_dst) {
+            if (!wholeObjects(c) || c.src->type != UFBX_ELEMENT_NODE) continue;
+            const auto& model = *reinterpret_cast<const ufbx_node*>(c.src);
+            // ufbx has refused deeper trees and cycles already; this keeps
+            // the walk bounded whatever the links say.
+            if (depth > kMaxNodeDepth || model.is_root) {
+                error = "The node graph has a cycle";
+                return false;
             }
-            KFbxNode* node = scene_.make<KFbxNode>(model->name);
+            KFbxNode* node = scene_.make<KFbxNode>(text(model.name));
+            node->source = &model;
             parent->addChild(node);
-            nodeOf_[model->id] = node;
-            readTransform(*model, node->transform);
-            if (!attach(node, *model, their, error)) return false;
+            readTransform(model.props, node->transform);
+            if (!attach(node, model, error)) return false;
             if (parts_.materials)
-                for (const Object* source : graph_.sources(model->id, "Material"))
-                    node->materials.push_back(material(*source));
-            if (!buildChildren(node, model->id, their, error)) return false;
-        }
-        if (theirs && matched != theirs->mNumChildren) {
-            error = "The meshes of the file cannot be matched to its nodes";
-            return false;
+                for (const ufbx_connection& m : model.element.connections_dst)
+                    if (wholeObjects(m) && m.src->type == UFBX_ELEMENT_MATERIAL)
+                        node->materials.push_back(material(*reinterpret_cast<const ufbx_material*>(m.src)));
+            if (!buildChildren(node, model, depth + 1, error)) return false;
         }
         return true;
     }
 
-    static void readTransform(const Object& model, KFbxNodeTransform& t)
+    static void readTransform(const ufbx_props& props, KFbxNodeTransform& t)
     {
-        model.vector3("Lcl Translation", kZero, t.translation);
-        model.vector3("Lcl Rotation", kZero, t.rotation);
-        model.vector3("Lcl Scaling", kOne, t.scaling);
-        model.vector3("RotationOffset", kZero, t.rotationOffset);
-        model.vector3("RotationPivot", kZero, t.rotationPivot);
-        model.vector3("ScalingOffset", kZero, t.scalingOffset);
-        model.vector3("ScalingPivot", kZero, t.scalingPivot);
-        model.vector3("PreRotation", kZero, t.preRotation);
-        model.vector3("PostRotation", kZero, t.postRotation);
-        model.vector3("GeometricTranslation", kZero, t.geometricTranslation);
-        model.vector3("GeometricRotation", kZero, t.geometricRotation);
-        model.vector3("GeometricScaling", kOne, t.geometricScaling);
-        const long long order = model.integer("RotationOrder", 0);
+        vector3(props, "Lcl Translation", kZero, t.translation);
+        vector3(props, "Lcl Rotation", kZero, t.rotation);
+        vector3(props, "Lcl Scaling", kOne, t.scaling);
+        vector3(props, "RotationOffset", kZero, t.rotationOffset);
+        vector3(props, "RotationPivot", kZero, t.rotationPivot);
+        vector3(props, "ScalingOffset", kZero, t.scalingOffset);
+        vector3(props, "ScalingPivot", kZero, t.scalingPivot);
+        vector3(props, "PreRotation", kZero, t.preRotation);
+        vector3(props, "PostRotation", kZero, t.postRotation);
+        vector3(props, "GeometricTranslation", kZero, t.geometricTranslation);
+        vector3(props, "GeometricRotation", kZero, t.geometricRotation);
+        vector3(props, "GeometricScaling", kOne, t.geometricScaling);
+        const long long order = integer(props, "RotationOrder", 0);
         t.rotationOrder = order >= 0 && order <= KFbxNodeTransform::eSphericXYZ ? static_cast<int>(order) : 0;
-        t.rotationActive = model.integer("RotationActive", 0) != 0;
-        const long long inherit = model.integer("InheritType", 0);
+        t.rotationActive = integer(props, "RotationActive", 0) != 0;
+        const long long inherit = integer(props, "InheritType", 0);
         t.inheritType = inherit >= 0 && inherit <= KFbxNodeTransform::eInheritRrs ? static_cast<int>(inherit) : 0;
     }
 
     // The node's attribute: the linked geometry or node attribute that
     // "DefaultAttributeIndex" names, else the first one.
-    bool attach(KFbxNode* node, const Object& model, const aiNode* their, std::string& error)
+    bool attach(KFbxNode* node, const ufbx_node& model, std::string& error)
     {
-        std::vector<const Object*> candidates;
-        for (const Link* link : graph_.linksTo(model.id)) {
-            const Object* source = graph_.object(link->source);
-            if (link->property.empty() && (source->type == "Geometry" || source->type == "NodeAttribute"))
-                candidates.push_back(source);
-        }
+        std::vector<const ufbx_element*> candidates;
+        for (const ufbx_connection& c : model.element.connections_dst)
+            if (wholeObjects(c) && isGeometryOrAttribute(c.src)) candidates.push_back(c.src);
         if (candidates.empty()) return true;
-        const long long index = model.integer("DefaultAttributeIndex", -1);
-        const Object* chosen = index >= 0 && index < static_cast<long long>(candidates.size())
-                                   ? candidates[static_cast<std::size_t>(index)]
-                                   : candidates.front();
-        KFbxNodeAttribute* attribute = this->attribute(*chosen);
-        if (!attribute) return true;
-        node->setAttribute(attribute);
-        KFbxMesh* mesh = KFbxCast<KFbxMesh>(attribute);
-        if (!mesh || !mesh->layers.empty()) return true;  // not a mesh, or filled already
-        if (!their || their->mNumMeshes == 0) {
-            error = "The mesh of the node " + quoted(model.name) + " cannot be read";
-            return false;
+        const long long index = integer(model.props, "DefaultAttributeIndex", -1);
+        const ufbx_element* chosen = index >= 0 && index < static_cast<long long>(candidates.size())
+                                         ? candidates[static_cast<std::size_t>(index)]
+                                         : candidates.front();
+        auto known = attributes_.find(chosen);
+        if (known != attributes_.end()) {
+            if (known->second) node->setAttribute(known->second);
+            return true;
         }
-        fillMesh(*mesh, *their);
+        KFbxNodeAttribute* made = nullptr;
+        const std::string name = text(chosen->name);
+        switch (chosen->type) {
+        case UFBX_ELEMENT_MESH: {
+            auto* mesh = scene_.make<KFbxMesh>(name);
+            mesh->scene = &scene_;
+            if (!fillMesh(*mesh, *reinterpret_cast<const ufbx_mesh*>(chosen))) {
+                error = "The mesh of the node " + quoted(text(model.name)) + " cannot be read";
+                return false;
+            }
+            if (cornerCount_ > kMaxTriangleCorners) {
+                error = "The meshes of the file hold more than " + std::to_string(kMaxTriangleCorners) +
+                        " triangle corners";
+                return false;
+            }
+            made = mesh;
+            break;
+        }
+        case UFBX_ELEMENT_NURBS_SURFACE:
+            made = scene_.make<KFbxNurbsSurface>(name);
+            break;
+        case UFBX_ELEMENT_CAMERA:
+            made = scene_.make<KFbxCamera>(name);
+            break;
+        case UFBX_ELEMENT_LIGHT:
+            made = scene_.make<KFbxLight>(name);
+            break;
+        case UFBX_ELEMENT_UNKNOWN: {
+            const auto* unknown = reinterpret_cast<const ufbx_unknown*>(chosen);
+            if (text(unknown->super_type) == "Geometry" && text(unknown->sub_type) == "Patch")
+                made = scene_.make<KFbxPatch>(name);
+            break;
+        }
+        default:
+            break;
+        }
+        attributes_[chosen] = made;
+        if (made) node->setAttribute(made);
         return true;
     }
 
-    KFbxNodeAttribute* attribute(const Object& object)
+    // The polygons of a mesh, each corner a control point of its own. False
+    // when an index of the mesh points nowhere or it holds no surface.
+    bool fillMesh(KFbxMesh& mesh, const ufbx_mesh& theirs)
     {
-        auto known = attributes_.find(object.id);
-        if (known != attributes_.end()) return known->second;
-        KFbxNodeAttribute* made = nullptr;
-        if (object.type == "Geometry") {
-            if (object.subclass == "Mesh") {
-                auto* mesh = scene_.make<KFbxMesh>(object.name);
-                mesh->scene = &scene_;
-                made = mesh;
-            } else if (object.subclass == "NurbsSurface" || object.subclass == "Nurb") {
-                made = scene_.make<KFbxNurbsSurface>(object.name);
-            } else if (object.subclass == "Patch") {
-                made = scene_.make<KFbxPatch>(object.name);
+        const ufbx_vertex_vec3& positions = theirs.vertex_position;
+        const ufbx_vertex_vec3& normals = theirs.vertex_normal;
+        const ufbx_vertex_vec2& uvs = theirs.vertex_uv;
+        if (!positions.exists) return false;
+        auto readable = [](const auto& attribute, std::size_t corner) {
+            return !attribute.exists ||
+                   (corner < attribute.indices.count && attribute.indices.data[corner] < attribute.values.count);
+        };
+        // Points and lines are no surfaces.
+        std::size_t corners = 0;
+        for (const ufbx_face& face : theirs.faces) {
+            if (face.num_indices < 3) continue;
+            for (uint32_t k = 0; k < face.num_indices; ++k) {
+                const std::size_t corner = std::size_t(face.index_begin) + k;
+                if (!readable(positions, corner) || !readable(normals, corner) || !readable(uvs, corner)) return false;
             }
-        } else if (object.subclass == "Camera") {
-            made = scene_.make<KFbxCamera>(object.name);
-        } else if (object.subclass == "Light") {
-            made = scene_.make<KFbxLight>(object.name);
+            corners += 3 * (face.num_indices - 2);
         }
-        attributes_[object.id] = made;
-        return made;
-    }
+        if (corners == 0) return false;
+        cornerCount_ += corners;
+        if (cornerCount_ > kMaxTriangleCorners) return true;
 
-    // The Assimp meshes of a node (one per material) as one mesh.
-    void fillMesh(KFbxMesh& mesh, const aiNode& their)
-    {
-        bool anyNormals = false;
-        bool anyUVs = false;
-        for (unsigned i = 0; i < their.mNumMeshes; ++i) {
-            const aiMesh& in = *meshes_.mMeshes[their.mMeshes[i]];
-            anyNormals = anyNormals || in.HasNormals();
-            anyUVs = anyUVs || in.HasTextureCoords(0);
-        }
+        // Faces grouped by material, in the order the materials first appear.
+        std::vector<uint32_t> groups;
+        const bool byMaterial = theirs.face_material.count == theirs.faces.count;
+        for (std::size_t f = 0; byMaterial && f < theirs.faces.count; ++f)
+            if (std::find(groups.begin(), groups.end(), theirs.face_material.data[f]) == groups.end())
+                groups.push_back(theirs.face_material.data[f]);
+        if (groups.empty()) groups.push_back(0);
+
         auto layer = std::make_unique<KFbxLayer>();
-        if (anyNormals) layer->normals = std::make_unique<KFbxLayerElementNormal>();
-        if (anyUVs) layer->diffuseUVs = std::make_unique<KFbxLayerElementUV>();
-
-        for (unsigned i = 0; i < their.mNumMeshes; ++i) {
-            const aiMesh& in = *meshes_.mMeshes[their.mMeshes[i]];
-            const int offset = mesh.GetControlPointsCount();
-            for (unsigned v = 0; v < in.mNumVertices; ++v) {
-                const aiVector3D& p = in.mVertices[v];
-                mesh.controlPoints.emplace_back(p.x, p.y, p.z, 0.0);
-                if (anyNormals) {
-                    KFbxVector4 n;
-                    if (in.HasNormals()) n = KFbxVector4(in.mNormals[v].x, in.mNormals[v].y, in.mNormals[v].z);
-                    layer->normals->directArray.push_back(n);
-                }
-                if (anyUVs) {
-                    KFbxVector2 uv;
-                    if (in.HasTextureCoords(0)) {
-                        uv[0] = in.mTextureCoords[0][v].x;
-                        uv[1] = in.mTextureCoords[0][v].y;
+        if (normals.exists) layer->normals = std::make_unique<KFbxLayerElementNormal>();
+        if (uvs.exists) layer->diffuseUVs = std::make_unique<KFbxLayerElementUV>();
+        auto single = [](double value) { return static_cast<double>(toSingle(value)); };
+        std::vector<uint32_t> triangles(3 * std::max<std::size_t>(theirs.max_face_triangles, 1));
+        for (uint32_t group : groups) {
+            for (std::size_t f = 0; f < theirs.faces.count; ++f) {
+                const ufbx_face& face = theirs.faces.data[f];
+                if (face.num_indices < 3 || (byMaterial && theirs.face_material.data[f] != group)) continue;
+                const int first = mesh.GetControlPointsCount();
+                for (uint32_t k = 0; k < face.num_indices; ++k) {
+                    const std::size_t corner = std::size_t(face.index_begin) + k;
+                    const ufbx_vec3 p = positions.values.data[positions.indices.data[corner]];
+                    mesh.controlPoints.emplace_back(single(p.x), single(p.y), single(p.z), 0.0);
+                    if (normals.exists) {
+                        const ufbx_vec3 n = normals.values.data[normals.indices.data[corner]];
+                        layer->normals->directArray.emplace_back(single(n.x), single(n.y), single(n.z));
                     }
-                    layer->diffuseUVs->directArray.push_back(uv);
+                    if (uvs.exists) {
+                        const ufbx_vec2 uv = uvs.values.data[uvs.indices.data[corner]];
+                        KFbxVector2 v;
+                        v[0] = single(uv.x);
+                        v[1] = single(uv.y);
+                        layer->diffuseUVs->directArray.push_back(v);
+                    }
                 }
-            }
-            for (unsigned f = 0; f < in.mNumFaces; ++f) {
-                const aiFace& face = in.mFaces[f];
-                if (face.mNumIndices < 3) continue;
-                std::vector<int> corners;
-                for (unsigned k = 0; k < face.mNumIndices; ++k)
-                    corners.push_back(offset + static_cast<int>(face.mIndices[k]));
-                mesh.addPolygon(corners);
+                if (face.num_indices == 3) {
+                    mesh.addPolygon({first, first + 1, first + 2});
+                } else if (face.num_indices == 4) {
+                    float p[4][3];
+                    for (int k = 0; k < 4; ++k)
+                        for (int i = 0; i < 3; ++i)
+                            p[k][i] = static_cast<float>(mesh.controlPoints[std::size_t(first + k)][i]);
+                    const int s = quadStart(p);
+                    mesh.addPolygon({first + s, first + (s + 1) % 4, first + (s + 2) % 4});
+                    mesh.addPolygon({first + s, first + (s + 2) % 4, first + (s + 3) % 4});
+                } else {
+                    const uint32_t count = ufbx_triangulate_face(triangles.data(), triangles.size(), &theirs, face);
+                    for (uint32_t t = 0; t < count; ++t) {
+                        std::vector<int> corner(3);
+                        for (int k = 0; k < 3; ++k)
+                            corner[std::size_t(k)] = first + static_cast<int>(triangles[3 * t + k] - face.index_begin);
+                        mesh.addPolygon(corner);
+                    }
+                }
             }
         }
         mesh.layers.push_back(std::move(layer));
+        return true;
     }
 
-    KFbxSurfaceMaterial* material(const Object& object)
+    KFbxSurfaceMaterial* material(const ufbx_material& theirs)
     {
-        auto known = materials_.find(object.id);
+        auto known = materials_.find(&theirs);
         if (known != materials_.end()) return known->second;
-        auto* made = scene_.make<KFbxSurfaceMaterial>(object.name);
-        materials_[object.id] = made;
+        auto* made = scene_.make<KFbxSurfaceMaterial>(text(theirs.name));
+        materials_[&theirs] = made;
 
-        std::string shading;
-        if (const fbxdoc::Property* p = object.property("ShadingModel"); p && !p->values.empty()) {
-            shading = object.text("ShadingModel");
-        } else {
-            shading = fbxdoc::shadingRecord(*object.record);
-        }
+        // The record names the class, whose template fills in what the
+        // material leaves out.
+        std::string record = childValue(theirs.element.dom_node, "ShadingModel");
+        std::string lower = record;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == "phong") record = "Phong";
+        else if (lower == "lambert") record = "Lambert";
+        const ufbx_dom_node* classDefaults = classTemplate(record);
+        const MaterialValue model = lookup(theirs, classDefaults, "ShadingModel");
+        const std::string shading = model.present ? model.text : record;
         made->property("ShadingModel").stringValue = shading;
 
         // Raw colours, without their factors. A Lambert or Phong surface has
@@ -358,280 +438,206 @@ private:
         const bool lambert = shading == "Lambert" || shading == "Phong";
         const bool phong = shading == "Phong";
         const double ambient[3] = {0.2, 0.2, 0.2}, diffuse[3] = {0.8, 0.8, 0.8}, specular[3] = {0.2, 0.2, 0.2};
-        colour(object, *made, "AmbientColor", lambert ? ambient : nullptr);
-        colour(object, *made, "DiffuseColor", lambert ? diffuse : nullptr);
-        colour(object, *made, "SpecularColor", phong ? specular : nullptr);
+        const std::pair<const char*, const double*> colours[] = {
+            {"AmbientColor", lambert ? ambient : nullptr},
+            {"DiffuseColor", lambert ? diffuse : nullptr},
+            {"SpecularColor", phong ? specular : nullptr},
+        };
+        for (const auto& [name, fallback] : colours) {
+            const MaterialValue value = lookup(theirs, classDefaults, name);
+            if (!value.present && !fallback) continue;
+            double* out = made->property(name).double3;
+            for (int k = 0; k < 3; ++k) out[k] = value.hasVector ? value.vector[k] : fallback ? fallback[k] : 0.0;
+        }
 
         if (parts_.textures) {
-            for (const Link* link : graph_.linksTo(object.id)) {
-                const Object* source = graph_.object(link->source);
-                if (link->property.empty() || source->type != "Texture") continue;
-                made->property(link->property).sources.push_back(texture(*source));
+            for (const ufbx_connection& c : theirs.element.connections_dst) {
+                if (c.dst_prop.length == 0 || c.src->type != UFBX_ELEMENT_TEXTURE) continue;
+                const auto* source = reinterpret_cast<const ufbx_texture*>(c.src);
+                if (source->type != UFBX_TEXTURE_FILE) continue;
+                made->property(text(c.dst_prop)).sources.push_back(texture(*source));
             }
         }
         return made;
     }
 
-    static void colour(const Object& object, KFbxSurfaceMaterial& material, const char* name,
-                       const double* fallback)
+    // The "Properties70" of the material template of a shading class, when
+    // the file has one: ufbx hands every material the first material template.
+    const ufbx_dom_node* classTemplate(const std::string& shading) const
     {
-        const fbxdoc::Property* p = object.property(name);
-        if (!p && !fallback) return;
-        object.vector3(name, fallback ? fallback : kZero, material.property(name).double3);
+        const char* wanted = shading == "Phong" ? "FbxSurfacePhong" : shading == "Lambert" ? "FbxSurfaceLambert" : "";
+        const ufbx_dom_node* definitions = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Definitions") : nullptr;
+        for (std::size_t i = 0; *wanted && definitions && i < definitions->children.count; ++i) {
+            const ufbx_dom_node* type = definitions->children.data[i];
+            if (text(type->name) != "ObjectType" || !type->values.count || text(type->values.data[0].value_str) != "Material")
+                continue;
+            for (std::size_t j = 0; j < type->children.count; ++j) {
+                const ufbx_dom_node* t = type->children.data[j];
+                if (text(t->name) == "PropertyTemplate" && t->values.count && text(t->values.data[0].value_str) == wanted)
+                    return ufbx_dom_find(t, "Properties70");
+            }
+        }
+        return nullptr;
     }
 
-    KFbxTexture* texture(const Object& object)
+    // A property of a material: its own, else its class template's, else
+    // (when the file has no template for its class) the first template's.
+    struct MaterialValue {
+        bool present = false;
+        std::string text;
+        bool hasVector = false;
+        double vector[3] = {0.0, 0.0, 0.0};
+    };
+    static MaterialValue lookup(const ufbx_material& theirs, const ufbx_dom_node* classDefaults, const char* name)
     {
-        auto known = textures_.find(object.id);
-        if (known != textures_.end()) return known->second;
-        auto* made = scene_.make<KFbxTexture>(object.name);
-        textures_[object.id] = made;
+        MaterialValue found;
+        ufbx_props own = theirs.props;
+        own.defaults = nullptr;
+        const ufbx_prop* p = ufbx_find_prop(&own, name);
+        if (!p && !classDefaults && theirs.props.defaults) p = ufbx_find_prop(theirs.props.defaults, name);
+        if (p) {
+            found.present = true;
+            found.text = p->value_blob.size ? bytes(p->value_blob) : text(p->value_str);
+            found.hasVector = (p->flags & (UFBX_PROP_FLAG_VALUE_VEC3 | UFBX_PROP_FLAG_VALUE_VEC4)) != 0;
+            found.vector[0] = p->value_vec3.x;
+            found.vector[1] = p->value_vec3.y;
+            found.vector[2] = p->value_vec3.z;
+            return found;
+        }
+        for (std::size_t i = 0; classDefaults && i < classDefaults->children.count; ++i) {
+            const ufbx_dom_node* d = classDefaults->children.data[i];
+            if (d->values.count < 1 || text(d->values.data[0].value_str) != name) continue;
+            found.present = true;
+            // P: name, type, label, flags, then the value.
+            if (d->values.count >= 5) {
+                const ufbx_dom_value& v = d->values.data[4];
+                found.text = v.value_blob.size ? bytes(v.value_blob) : text(v.value_str);
+            }
+            found.hasVector = d->values.count >= 7;
+            for (int k = 0; k < 3 && found.hasVector; ++k) {
+                const ufbx_dom_value& v = d->values.data[4 + k];
+                found.hasVector = v.type == UFBX_DOM_VALUE_NUMBER;
+                found.vector[k] = v.value_float;
+            }
+            return found;
+        }
+        return found;
+    }
 
-        std::string stored = object.childText("FileName");
-        std::string relative = object.childText("RelativeFilename");
-        const std::vector<const Object*> videos = graph_.sources(object.id, "Video");
-        const Object* video = videos.empty() ? nullptr : videos.front();
-        if (video && stored.empty() && relative.empty()) {
-            stored = videoFileName(*video);
-            relative = video->childText("RelativeFilename");
+    KFbxTexture* texture(const ufbx_texture& theirs)
+    {
+        auto known = textures_.find(&theirs);
+        if (known != textures_.end()) return known->second;
+        auto* made = scene_.make<KFbxTexture>(text(theirs.name));
+        textures_[&theirs] = made;
+
+        const ufbx_dom_node* record = theirs.element.dom_node;
+        std::string stored = childValue(record, "FileName");
+        std::string relative = childValue(record, "RelativeFilename");
+        if (theirs.video && stored.empty() && relative.empty()) {
+            const ufbx_dom_node* video = theirs.video->element.dom_node;
+            stored = childValue(video, "FileName");
+            if (stored.empty()) stored = childValue(video, "Filename");
+            relative = childValue(video, "RelativeFilename");
         }
         stored = localPath(stored);
         relative = localPath(relative);
         made->relativeFileName = relative;
         if (fileExists(stored) || relative.empty()) made->fileName = stored;
         else made->fileName = !relative.empty() && relative[0] == '/' ? relative : folder_ + relative;
-        if (video) made->content = content(*video);
+        const auto* content = static_cast<const unsigned char*>(theirs.content.data);
+        if (content) made->content.assign(content, content + theirs.content.size);
         return made;
-    }
-
-    // Embedded bytes of a video: its own "Content", or that of another video
-    // of the same file (exporters store each file's bytes once).
-    std::vector<unsigned char> content(const Object& video) const
-    {
-        std::vector<unsigned char> bytes = contentOf(video);
-        if (!bytes.empty()) return bytes;
-        const std::string file = videoFileName(video);
-        if (file.empty()) return bytes;
-        for (const Object& other : graph_.objects()) {
-            if (other.type != "Video" || other.id == video.id || videoFileName(other) != file) continue;
-            bytes = contentOf(other);
-            if (!bytes.empty()) break;
-        }
-        return bytes;
-    }
-
-    // Exporters spell it "FileName" or "Filename".
-    static std::string videoFileName(const Object& video)
-    {
-        const std::string name = video.childText("FileName");
-        return name.empty() ? video.childText("Filename") : name;
-    }
-
-    static std::vector<unsigned char> contentOf(const Object& video)
-    {
-        const fbxdoc::Record* record = video.record ? video.record->child("Content") : nullptr;
-        if (!record) return {};
-        std::string text;
-        for (const fbxdoc::Value& value : record->values) {
-            if (value.kind == fbxdoc::Value::Kind::Raw) return std::vector<unsigned char>(value.text.begin(), value.text.end());
-            if (value.kind == fbxdoc::Value::Kind::String) text += value.text;
-        }
-        return decodeBase64(text);
     }
 
     void buildAnimation()
     {
-        static const std::map<std::string, KFbxNodeChannel> kChannels = {
-            {"Lcl Translation", KFbxNodeChannel::Translation},
-            {"Lcl Rotation", KFbxNodeChannel::Rotation},
-            {"Lcl Scaling", KFbxNodeChannel::Scaling},
-            {"RotationOffset", KFbxNodeChannel::RotationOffset},
-            {"RotationPivot", KFbxNodeChannel::RotationPivot},
-            {"ScalingOffset", KFbxNodeChannel::ScalingOffset},
-            {"ScalingPivot", KFbxNodeChannel::ScalingPivot},
-            {"PreRotation", KFbxNodeChannel::PreRotation},
-            {"PostRotation", KFbxNodeChannel::PostRotation},
-        };
-        for (const Object& stackObject : graph_.objects()) {
-            if (stackObject.type != "AnimationStack") continue;
-            auto* stack = scene_.make<KFbxAnimStack>(stackObject.name);
-            for (const Object* layerObject : graph_.sources(stackObject.id, "AnimationLayer")) {
-                auto* layer = scene_.make<KFbxAnimLayer>(layerObject->name);
-                stack->layers.push_back(layer);
-                for (const Object* curveNodeObject : graph_.sources(layerObject->id, "AnimationCurveNode")) {
-                    for (const Link* target : graph_.linksFrom(curveNodeObject->id)) {
-                        auto channel = kChannels.find(target->property);
-                        auto node = nodeOf_.find(target->destination);
-                        if (channel == kChannels.end() || node == nodeOf_.end()) continue;
-                        layer->curveNodes[{node->second, channel->second}] = curveNode(*curveNodeObject);
-                    }
-                }
-            }
+        for (const ufbx_anim_stack* theirs : file_.anim_stacks) {
+            auto* stack = scene_.make<KFbxAnimStack>(text(theirs->name));
+            stack->anim = theirs->anim;
             scene_.animStacks.push_back(stack);
         }
-        for (const fbxdoc::Take& take : graph_.takes())
-            scene_.takeInfos.push_back(
-                KFbxTakeInfo{KString(take.name), KTimeSpan(KTime(take.localStart), KTime(take.localStop))});
-        scene_.activeAnimStackName = KString(graph_.document().text("ActiveAnimStackName"));
+        const ufbx_dom_node* takes = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Takes") : nullptr;
+        for (std::size_t i = 0; takes && i < takes->children.count; ++i) {
+            const ufbx_dom_node* take = takes->children.data[i];
+            if (text(take->name) != "Take") continue;
+            KFbxTakeInfo info;
+            if (take->values.count > 0) info.mName = KString(text(take->values.data[0].value_str));
+            const ufbx_dom_node* local = ufbx_dom_find(take, "LocalTime");
+            if (local && local->values.count >= 2)
+                info.mLocalTimeSpan = KTimeSpan(KTime(local->values.data[0].value_int), KTime(local->values.data[1].value_int));
+            scene_.takeInfos.push_back(info);
+        }
+        const ufbx_dom_node* documents = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Documents") : nullptr;
+        const ufbx_dom_node* document = documents ? ufbx_dom_find(documents, "Document") : nullptr;
+        scene_.activeAnimStackName = KString(propertyText(document, "ActiveAnimStackName"));
     }
 
-    KFbxAnimCurveNode* curveNode(const Object& object)
+    // A string property of a record's "Properties70", as written.
+    static std::string propertyText(const ufbx_dom_node* record, const char* name)
     {
-        auto known = curveNodes_.find(object.id);
-        if (known != curveNodes_.end()) return known->second;
-        auto* made = scene_.make<KFbxAnimCurveNode>(object.name);
-        curveNodes_[object.id] = made;
-        static const char* const kComponents[3] = {"d|X", "d|Y", "d|Z"};
-        for (int i = 0; i < 3; ++i) {
-            const fbxdoc::Property* p = object.property(kComponents[i]);
-            if (p && !p->values.empty() && p->values[0].isNumber()) made->values[i] = p->values[0].asReal();
+        const ufbx_dom_node* properties = record ? ufbx_dom_find(record, "Properties70") : nullptr;
+        for (std::size_t i = 0; properties && i < properties->children.count; ++i) {
+            const ufbx_dom_node* p = properties->children.data[i];
+            if (p->values.count < 5 || text(p->values.data[0].value_str) != name) continue;
+            const ufbx_dom_value& v = p->values.data[4];
+            return v.value_blob.size ? bytes(v.value_blob) : text(v.value_str);
         }
-        for (const Link* link : graph_.linksTo(object.id)) {
-            const Object* source = graph_.object(link->source);
-            if (source->type != "AnimationCurve") continue;
-            for (int i = 0; i < 3; ++i)
-                if (link->property == kComponents[i]) made->curves[i] = curve(*source);
-        }
-        return made;
-    }
-
-    KFbxAnimCurve* curve(const Object& object)
-    {
-        auto known = curves_.find(object.id);
-        if (known != curves_.end()) return known->second;
-        auto* made = scene_.make<KFbxAnimCurve>(object.name);
-        curves_[object.id] = made;
-        auto array = [&](const char* name) -> const fbxdoc::Value* {
-            const fbxdoc::Record* r = object.record->child(name);
-            return r && !r->values.empty() && r->values[0].kind == fbxdoc::Value::Kind::Array ? &r->values[0]
-                                                                                             : nullptr;
-        };
-        const fbxdoc::Value* times = array("KeyTime");
-        const fbxdoc::Value* values = array("KeyValueFloat");
-        if (!times || !values) return made;
-        const std::vector<long long> t = times->integers();
-        const std::vector<double> v = values->reals();
-        const fbxdoc::Value* flagArray = array("KeyAttrFlags");
-        const fbxdoc::Value* dataArray = array("KeyAttrDataFloat");
-        const fbxdoc::Value* refCountArray = array("KeyAttrRefCount");
-        const std::vector<long long> flags = flagArray ? flagArray->integers() : std::vector<long long>();
-        const std::vector<double> data = dataArray ? dataArray->reals() : std::vector<double>();
-        const std::vector<long long> refCounts = refCountArray ? refCountArray->integers() : std::vector<long long>();
-        // Key attributes are shared by runs of keys: attribute a covers the
-        // next refCounts[a] keys.
-        const std::size_t count = std::min(t.size(), v.size());
-        std::size_t attribute = 0;
-        long long left = refCounts.empty() ? static_cast<long long>(count) : refCounts[0];
-        for (std::size_t k = 0; k < count; ++k) {
-            while (left <= 0 && attribute + 1 < refCounts.size()) left = refCounts[++attribute];
-            KFbxAnimCurve::Key key;
-            key.time = t[k];
-            key.value = toSingle(v[k]);
-            if (attribute < flags.size()) key.flags = static_cast<int>(flags[attribute]);
-            for (int d = 0; d < 4; ++d) {
-                const std::size_t at = 4 * attribute + static_cast<std::size_t>(d);
-                if (at < data.size()) key.data[d] = toSingle(data[at]);
-            }
-            // The packed weights and velocities are bits, not numbers: the
-            // binary form stores them as the bits of a float, the ASCII form
-            // as the integer those bits make.
-            for (int d = 2; d < 4 && !binary_; ++d) {
-                const std::size_t at = 4 * attribute + static_cast<std::size_t>(d);
-                if (at >= data.size()) continue;
-                const std::uint32_t bits = static_cast<std::uint32_t>(fbxdoc::saturatedInteger(data[at]));
-                std::memcpy(&key.data[d], &bits, sizeof bits);
-            }
-            --left;
-            made->keys.push_back(key);
-        }
-        std::stable_sort(made->keys.begin(), made->keys.end(),
-                         [](const KFbxAnimCurve::Key& a, const KFbxAnimCurve::Key& b) { return a.time < b.time; });
-        return made;
+        return std::string();
     }
 
     KFbxScene& scene_;
-    const ObjectGraph& graph_;
-    const aiScene& meshes_;
+    const ufbx_scene& file_;
     std::string folder_;
     Parts parts_;
-    bool binary_;
-    std::map<long long, KFbxNode*> nodeOf_;
-    std::map<long long, KFbxNodeAttribute*> attributes_;
-    std::map<long long, KFbxSurfaceMaterial*> materials_;
-    std::map<long long, KFbxTexture*> textures_;
-    std::map<long long, KFbxAnimCurveNode*> curveNodes_;
-    std::map<long long, KFbxAnimCurve*> curves_;
+    std::size_t cornerCount_ = 0;
+    std::map<const ufbx_element*, KFbxNodeAttribute*> attributes_;
+    std::map<const ufbx_material*, KFbxSurfaceMaterial*> materials_;
+    std::map<const ufbx_texture*, KFbxTexture*> textures_;
 };
 
 }  // namespace
 
-std::vector<unsigned char> decodeBase64(const std::string& text)
-{
-    std::vector<unsigned char> out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (unsigned char c : text) {
-        int value;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') value = c - '0' + 52;
-        else if (c == '+') value = 62;
-        else if (c == '/') value = 63;
-        else continue;
-        buffer = (buffer << 6) | static_cast<unsigned>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return out;
-}
-
 bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const std::string& fileName,
                 const Parts& parts, std::string& error)
 {
-    fbxdoc::ReadOptions options;
-    options.decodeArrays = {"KeyTime", "KeyValueFloat", "KeyAttrFlags", "KeyAttrDataFloat", "KeyAttrRefCount"};
-    fbxdoc::Document document;
-    if (!fbxdoc::readDocument(bytes.data(), bytes.size(), options, document, error)) return false;
-    ObjectGraph graph;
-    if (!graph.build(document, error)) return false;
-    // The node graph is checked before Assimp walks it: Assimp follows the
-    // links without a bound.
-    NodeGraph nodes(graph);
-    if (!nodes.check(error)) return false;
-
-    Assimp::Importer reader;
-    // One node per model, the transforms left to the document.
-    reader.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    reader.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
-    reader.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_CAMERAS, false);
-    reader.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_LIGHTS, false);
-    reader.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_TEXTURES, false);
-    // Points and lines are no surfaces; only triangles are kept.
-    reader.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    // No vertex joining, so every corner keeps its own vertex and its order.
-    const unsigned flags = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
-    const aiScene* read = nullptr;
-    try {
-        read = reader.ReadFileFromMemory(bytes.data(), bytes.size(), flags, "fbx");
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    ufbx_load_opts opts = {};
+    opts.result_allocator.memory_limit = kResultMemoryLimit;
+    opts.temp_allocator.memory_limit = kTempMemoryLimit;
+    opts.node_depth_limit = kMaxNodeDepth;
+    // A bad index is the mesh's fault, reported with its node, not clamped.
+    opts.index_error_handling = UFBX_INDEX_ERROR_HANDLING_NO_INDEX;
+    // Only what hangs below the root is the scene.
+    opts.allow_nodes_out_of_root = true;
+    // Takes, file names and records as written.
+    opts.retain_dom = true;
+    opts.ignore_animation = !parts.animation;
+    opts.file_format = UFBX_FILE_FORMAT_FBX;
+    ufbx_error failure;
+    ufbx_scene* read = ufbx_load_memory(bytes.data(), bytes.size(), &opts, &failure);
     if (!read) {
-        error = reader.GetErrorString();
-        if (error.empty()) error = "The file holds no readable scene";
+        error = errorText(failure);
+        // ufbx refuses a mesh whose polygons point past its vertices by
+        // failing the whole file, without saying which mesh it was.
+        opts.ignore_geometry = true;
+        if (ufbx_scene* withoutMeshes = ufbx_load_memory(bytes.data(), bytes.size(), &opts, nullptr)) {
+            ufbx_free_scene(withoutMeshes);
+            error = "A mesh of the file cannot be read";
+        }
         return false;
     }
-    // A scene without meshes is marked incomplete, and is a scene all the same.
-    if (!read->mRootNode) {
-        error = "The file holds no scene";
+    std::shared_ptr<const ufbx_scene> file(read, [](const ufbx_scene* s) { ufbx_free_scene(const_cast<ufbx_scene*>(s)); });
+    // ufbx reads a file cut short, or one whose records close too early, as
+    // far as it goes, which can be before its objects or past their record.
+    const ufbx_dom_node* objects = file->dom_root ? ufbx_dom_find(file->dom_root, "Objects") : nullptr;
+    if (!objects || objects->children.count == 0) {
+        error = "The file holds no objects";
         return false;
     }
+    if (!NodeGraph::check(*file, error)) return false;
     scene.Clear();
-    if (Builder(scene, graph, *read, fileName, parts, document.binary).build(error)) return true;
+    scene.file = file;
+    if (Builder(scene, *file, fileName, parts).build(error)) return true;
     scene.Clear();
     return false;
 }

@@ -34,18 +34,6 @@ run() {
         -max_total_time="$time" -timeout=20 -rss_limit_mb=4096 -max_len="$maxlen" \
         -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
     if [ "$status" -ne 0 ]; then
-      # Assimp sometimes asks for an impossible amount of memory on a damaged
-      # file. A normal build gets std::bad_alloc, which Assimp handles; under ASan
-      # operator new cannot throw and reports out-of-memory instead. Such a report,
-      # and nothing else, is not a crash of the import.
-      local reports assimp_oom
-      reports=$(grep -c '^==[0-9]*==ERROR: ' "$log" || true)
-      assimp_oom=$(grep -A3 'allocator is out of memory' "$log" | grep -c '#1 .*libassimp\.so' || true)
-      if [ "$reports" -gt 0 ] && [ "$reports" -eq "$assimp_oom" ] && ! grep -q 'deadly signal\|SUMMARY: UndefinedBehavior' "$log"; then
-        echo "fuzz: only out-of-memory reports from an allocation inside Assimp (std::bad_alloc in a normal build); not a crash"
-        ls -l "$artifacts"
-        return 0
-      fi
       echo "fuzz: $target ended with status $status; inputs are in $artifacts"
       ls -l "$artifacts"
     fi

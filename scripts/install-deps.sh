@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config
       libglfw3-dev libx11-dev libglew-dev libglu1-mesa-dev libgl-dev libglm-dev
-      libdevil-dev libassimp-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
+      libdevil-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
       xvfb xauth xdotool x11-utils imagemagick
       clang libclang-rt-14-dev)
 missing=()

@@ -10,8 +10,8 @@
 
 namespace fixtures {
 
-// Each scene is read as written (ASCII) and converted to binary 7.4 with raw
-// arrays and 7.5 with packed ones.
+// Each scene is written in ASCII, in binary 7.4 with raw arrays and in
+// binary 7.5 with packed ones.
 enum class Form { Ascii, Binary74, Binary75Packed };
 
 // The binary writer's options for a binary form.
@@ -21,6 +21,13 @@ inline fbxw::BinaryOptions binaryOptions(Form form)
     options.version = form == Form::Binary74 ? 7400 : 7500;
     options.compressArrays = form == Form::Binary75Packed;
     return options;
+}
+
+// Writes the scene in one form; false with the reason in *error.
+inline bool writeForm(const fbxw::Scene& scene, const std::string& path, Form form, std::string* error)
+{
+    if (form == Form::Ascii) return fbxw::writeFbxAscii(scene, path, error);
+    return fbxw::writeFbxBinary(scene, path, binaryOptions(form), error);
 }
 
 inline int greyMaterial(fbxw::Scene& scene)
@@ -100,9 +107,9 @@ inline fbxw::Scene templated()
 {
     fbxw::Scene scene;
     scene.modelTemplate = {
-        "\"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",2,2,2",
-        "\"RotationActive\", \"bool\", \"\", \"\",1",
-        "\"PreRotation\", \"Vector3D\", \"Vector\", \"\",0,0,90",
+        {"Lcl Scaling", "Lcl Scaling", "", "A", {2, 2, 2}},
+        {"RotationActive", "bool", "", "", {1}},
+        {"PreRotation", "Vector3D", "Vector", "", {0, 0, 90}},
     };
     const int sparse = meshNode(scene, "Sparse");
     scene.nodes[sparse].onlyTranslation = true;
@@ -224,6 +231,68 @@ inline fbxw::Scene nullOnly()
 {
     fbxw::Scene scene;
     scene.addNode("Below", scene.addNode("Empty"));
+    return scene;
+}
+
+// Over 2 s: "Mover" on the base layer goes x 0 -> 10 at y 4; a second
+// layer "Offset", its BlendMode and Weight left out, holds x at 1.
+inline fbxw::Scene additiveLayer()
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Mover");
+    fbxw::AnimStack& take = scene.addAnimStack("Take", 0.0, 2.0);
+    take.track(n).translation = {{0.0, {0, 4, 0}}, {2.0, {10, 4, 0}}};
+    take.addLayer("Offset").track(n).translation = {{0.0, {1, 0, 0}}, {2.0, {1, 0, 0}}};
+    return scene;
+}
+
+// "Held" sits at (10,4,0) on the base layer; a layer "Hold" of the given
+// blend mode and weight (percent) holds it at (20,0,0).
+inline fbxw::Scene overrideLayer(int blendMode, double weight)
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Held");
+    fbxw::AnimStack& take = scene.addAnimStack("Take", 0.0, 2.0);
+    take.track(n).translation = {{0.0, {10, 4, 0}}, {2.0, {10, 4, 0}}};
+    fbxw::AnimLayer& layer = take.addLayer("Hold");
+    layer.blendMode = blendMode;
+    layer.weight = weight;
+    layer.track(n).translation = {{0.0, {20, 0, 0}}, {2.0, {20, 0, 0}}};
+    return scene;
+}
+
+// "Tcb": x keys 0, 10, 30 at 0, 1 and 2 s, every key cubic with TCB
+// tangents of tension 0.5 (continuity and bias 0).
+inline fbxw::Scene tcbCurve()
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Tcb");
+    fbxw::NodeTrack& track = scene.addAnimStack("Take", 0.0, 2.0).track(n);
+    track.translation = {{0.0, {0, 0, 0}}, {1.0, {10, 0, 0}}, {2.0, {30, 0, 0}}};
+    track.keyAttrs = {fbxw::KeyAttr::tcb(0.5f)};
+    return scene;
+}
+
+// "Step": x keys 2, 5, 9 at 0, 1 and 2 s, every key constant with
+// constant-next.
+inline fbxw::Scene constantNext()
+{
+    fbxw::Scene scene;
+    const int n = meshNode(scene, "Step");
+    fbxw::NodeTrack& track = scene.addAnimStack("Take", 0.0, 2.0).track(n);
+    track.translation = {{0.0, {2, 0, 0}}, {1.0, {5, 0, 0}}, {2.0, {9, 0, 0}}};
+    track.keyAttrs = {fbxw::KeyAttr::constant(true)};
+    return scene;
+}
+
+// "Pictured" at (1,2,3), in a file whose header extension carries a 64 x 64
+// RGB thumbnail (an array of type 'c' in binary).
+inline fbxw::Scene thumbnail()
+{
+    fbxw::Scene scene;
+    scene.nodes[meshNode(scene, "Pictured")].translation = {1, 2, 3};
+    scene.thumbnail.size = 64;
+    for (int i = 0; i < 64 * 64 * 3; ++i) scene.thumbnail.image.push_back(static_cast<unsigned char>(i * 7));
     return scene;
 }
 

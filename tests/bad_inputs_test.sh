@@ -7,8 +7,9 @@
 #   bash bad_inputs_test.sh <cellpuzzle> <run-dir>
 # BAD_INPUT_GROUPS: the groups of rows to run, separated by spaces (level scene
 # texture flare shader console); all when unset.
-# BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500).
-# GAME_TEST_TOOLS: the folder of the test tools (bigpng).
+# BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500);
+# a row run with MEMORY_MB=<n> has a limit of its own.
+# GAME_TEST_TOOLS: the folder of the test tools (bigpng, bigfbx).
 set -u
 source "$(dirname "$0")/gamelib.sh"
 
@@ -22,7 +23,7 @@ failed=0
 skipped=0
 failures=()
 GROUPS_RUN=${BAD_INPUT_GROUPS:-level scene texture flare shader console}
-MEMORY_LIMIT_KB=$((${BAD_INPUT_MEMORY_MB:-1500} * 1024))
+MEMORY_LIMIT_KB=
 TOOLS=${GAME_TEST_TOOLS:-}
 GROUP=
 PEAK_KB=0
@@ -65,13 +66,15 @@ await_exit() {
     return 1
 }
 
-# Waits up to $1 s for a window whose title starts with "fps: "; prints its id.
+# Waits up to $1 s for a window whose title starts with "fps: "; sets WINDOW
+# to its id. Runs in the row's shell, so that PEAK_KB counts the start too.
 await_title() {
     local id
+    WINDOW=
     for _ in $(seq $(($1 * 10))); do
         kill -0 "$GAME_PID" 2>/dev/null || return 1
         watch_memory || return 2
-        for id in $(xdotool search --name '^fps: ' 2>/dev/null); do echo "$id"; return 0; done
+        for id in $(xdotool search --name '^fps: ' 2>/dev/null); do WINDOW=$id; return 0; done
         sleep 0.1
     done
     return 1
@@ -123,12 +126,16 @@ check_lines() {
 # row NAME OUTCOME SETUP [EXPECTED-LINE...]
 #   OUTCOME: "exit N" (the game ends by itself with code N), or "runs" / "runs:
 #   ACTIONS" (it reaches its title; the actions, keys or "click", are played;
-#   Escape then ends it with code 0). SETUP runs in the scratch run directory.
+#   Escape then ends it with code 0), or "exit N | runs" (either; the expected
+#   lines are those of the first). SETUP runs in the scratch run directory.
 row() {
     ROW=$1
     case " $GROUPS_RUN " in *" $GROUP "*) ;; *) skipped=$((skipped + 1)); return ;; esac
-    local outcome=$2 setup=$3 win action waited
+    local outcome=$2 setup=$3 action waited ended=
     shift 3
+    case $outcome in *" | runs") ended=${outcome%" | runs"}; outcome=runs ;; esac
+    local limit_mb=${MEMORY_MB:-${BAD_INPUT_MEMORY_MB:-1500}}
+    MEMORY_LIMIT_KB=$((limit_mb * 1024))
     local dir=$SCRATCH/$(echo "$ROW" | tr -c 'A-Za-z0-9\n' '_')
     mkdir -p "$dir"
     (cd "$SOURCE_RUN_DIR" && tar cf - --exclude=./artifacts .) | (cd "$dir" && tar xf -)
@@ -141,20 +148,22 @@ row() {
     case $outcome in
     "exit "*)
         await_exit 90; waited=$?
-        [ $waited = 2 ] && { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB"; return; }
+        [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB"; return; }
         [ $waited = 0 ] || { row_fail "still running after 90 s (expected: $outcome)"; return; }
         [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
         [ "$GAME_EXIT" = "${outcome#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${outcome#exit }"; return; }
         ;;
     runs*)
-        win=$(await_title 90) || {
+        await_title 90 || {
             waited=$?
-            [ $waited = 2 ] && { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB before the first frame"; return; }
+            [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB before the first frame"; return; }
             GAME_EXIT=
             await_exit 1 && [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
-            row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return
+            [ -n "$ended" ] && [ -n "$GAME_EXIT" ] || { row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return; }
+            [ "$GAME_EXIT" = "${ended#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${ended#exit } or a running game"; return; }
+            row_passes "$@"; return
         }
-        xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
+        xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW" 2>/dev/null
         for action in ${outcome#runs:}; do
             case $action in
             runs) ;;
@@ -166,12 +175,19 @@ row() {
         kill -0 "$GAME_PID" 2>/dev/null || {
             await_exit 1; row_fail "ended during play with exit code $GAME_EXIT"; return
         }
-        watch_memory || { row_fail "resident size past ${BAD_INPUT_MEMORY_MB:-1500} MB"; return; }
+        watch_memory || { row_fail "resident size past $limit_mb MB"; return; }
         xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
         await_exit 30 || { row_fail "Escape did not end the game within 30 s"; return; }
         [ "$GAME_EXIT" = 0 ] || { row_fail "exit code $GAME_EXIT after Escape"; return; }
+        # Running, the game did not refuse: the refusal's lines do not apply.
+        [ -n "$ended" ] && set --
         ;;
     esac
+    row_passes "$@"
+}
+
+# The row's last check, its console lines; the row passes when they hold.
+row_passes() {
     # A sanitizer build reports a memory error on the console, whatever the exit code.
     check_lines "!^==[0-9]+==ERROR: " "!runtime error: " "$@" || return
     passed=$((passed + 1))
@@ -223,20 +239,33 @@ row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fb
 # --- Scene content: node graphs and meshes ----------------------------------------
 # Rows of this group also run against the ASan build.
 group scene
-row "level2.fbx that fails a check inside Assimp" "exit 1" \
+# A property type that once stopped the reader is read like any other.
+row "level2.fbx with a model property of type KTime" "runs" \
     "sed -i '0,/P: \"RotationActive\"/s//P: \"Stamp\", \"KTime\", \"Time\", \"\",5\\n&/' level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: Assimp check failed: "
+    "^bound FBO!" "!Unable to import"
 row "level2.fbx with a damaged animation key" "exit 1" \
     "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: An array of the file holds something other than numbers"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The file is damaged$"
+# A file written by another exporter plays; one whose records are not closed
+# as the format says is refused.
+row "level2.fbx written by another exporter" "runs" \
+    "cp '$SOURCE_DIR/tests/fixtures/other_exporter_ascii.fbx' level2.fbx" \
+    "^bound FBO!" "!Unable to import"
+row "level2.fbx from another exporter's binary writer, its records left open" "exit 1" \
+    "cp '$SOURCE_DIR/tests/fixtures/other_exporter_binary.fbx' level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
-# Node graphs that are no tree, or too deep, are refused before Assimp walks them.
+# Node graphs that are no tree, or too deep, are refused. A node that is its
+# own ancestor is refused by ufbx before there is a scene, naming no node.
 row "level1.fbx with a node that is its own child" "exit 1" \
     "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000004' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" is its own child$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle$'
 row "level1.fbx with two nodes each the parent of the other" "exit 1" \
     "sed -i -e 's/C: \"OO\",100000000,0\$/C: \"OO\",100000000,100000001/' -e 's/C: \"OO\",100000001,0\$/C: \"OO\",100000001,100000000/' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle through the node "(Floor|Plinth)"$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle$'
+row "level1.fbx with a node below two parents" "exit 1" \
+    "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000000' level1.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" has more than one parent$'
 row "level1.fbx nested 60,000 deep" "exit 1" \
     "awk 'BEGIN { print \"; FBX 7.4.0 project file\"; print \"Objects:  {\";
                   for (i = 1; i <= 60000; i++) printf \"\\tModel: %d, \\\"Model::N%d\\\", \\\"Null\\\" {\\n\\t}\\n\", i, i;
@@ -246,7 +275,8 @@ row "level1.fbx nested 60,000 deep" "exit 1" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The node tree is nested deeper than 1000 levels$"
 
 # A mesh the import cannot read fails it, naming the node: the ids of the
-# meshes after it must not shift.
+# meshes after it must not shift. A polygon that points past the vertices
+# makes ufbx refuse the whole file, without saying which mesh it was.
 damage_array() {  # <geometry name> <array> <first value> <file>
     awk -v g="Geometry::$1\"" -v a="$2: " -v v="$3" '
         index($0, g) { in_geometry = 1 }
@@ -256,7 +286,7 @@ damage_array() {  # <geometry name> <array> <first value> <file>
 }
 row "level1.fbx with a polygon index of 999999 in a block" "exit 1" \
     "damage_array Block5Mesh PolygonVertexIndex 999999 level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Block5" cannot be read$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: A mesh of the file cannot be read$'
 row "level1.fbx with a UV index of -7 in a ledge" "exit 1" \
     "damage_array Ledge1Mesh UVIndex -7 level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Ledge1" cannot be read$'
@@ -265,6 +295,17 @@ row "level1.fbx with a UV index of -7 in a ledge" "exit 1" \
 row "level2.fbx holding only a null node" "runs" \
     "printf '; FBX 7.4.0 project file\\nFBXHeaderExtension:  {\\n\\tFBXVersion: 7400\\n}\\nObjects:  {\\n\\tModel: 1, \"Model::Empty\", \"Null\" {\\n\\t}\\n}\\nConnections:  {\\n\\tC: \"OO\",1,0\\n}\\n' >level2.fbx" \
     "^bound FBO!" "!Unable to import"
+
+# Small files that ask for far more memory than they hold: a property template
+# the reader must not copy into every object, and a packed array whose declared
+# size is not what a reader may take on trust. Refused at start or played, the
+# game stays under 1000 MB.
+MEMORY_MB=1000 row "level2.fbx with a template of 4,000 properties for 4,000 models" "exit 1 | runs" \
+    "'$TOOLS/bigfbx' template 4000 level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+MEMORY_MB=1000 row "level2.fbx with a packed KeyTime array declaring 260 million keys" "exit 1 | runs" \
+    "'$TOOLS/bigfbx' keytimes 260000000 level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
 # --- Scene textures: reported, the meshes drawn untextured ---------------------------
 group texture

@@ -14,9 +14,6 @@
 #include "tools/FbxAsciiWriter.h"
 #include "tools/FbxBinaryWriter.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -50,13 +47,10 @@ std::string formDir(Form form)
 
 std::string writeScene(const fbxw::Scene& scene, const std::string& name, Form form)
 {
-    const std::string ascii = formDir(form) + "/" + name + ".ascii.fbx";
+    const std::string path = formDir(form) + "/" + name + (form == Form::Ascii ? ".ascii.fbx" : ".fbx");
     std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, ascii, &error)) << error;
-    if (form == Form::Ascii) return ascii;
-    const std::string binary = formDir(form) + "/" + name + ".fbx";
-    EXPECT_TRUE(fbxw::convertToBinary(ascii, binary, fixtures::binaryOptions(form), &error)) << error;
-    return binary;
+    EXPECT_TRUE(fixtures::writeForm(scene, path, form, &error)) << error;
+    return path;
 }
 
 using Vec = std::array<double, 3>;
@@ -362,6 +356,103 @@ TEST_P(ExporterScenes, SceneWithoutMeshesImportsAndConvertsToNone)
     EXPECT_EQ(m->animState, 2);
 }
 
+// The first stack as the evaluator's context.
+void selectFirstStack(KFbxScene* s)
+{
+    s->GetEvaluator()->SetContext(KFbxCast<KFbxAnimStack>(s->GetSrcObject(KFbxAnimStack::ClassId, 0)));
+}
+
+TEST_P(ExporterScenes, ASecondLayerWithoutBlendModeAddsToTheBase)
+{
+    // BlendMode left out is additive, Weight left out 100: the second layer's
+    // (1,0,0) adds to the base layer's x 0 -> 10 at y 4.
+    // 0 s: (0 + 1, 4, 0); 1 s: (5 + 1, 4, 0); 2 s: (10 + 1, 4, 0).
+    const fbxw::Scene scene = fixtures::additiveLayer();
+    std::string error;
+    KFbxScene* s = kitImport(writeScene(scene, "additive_layer", GetParam()), &error);
+    ASSERT_TRUE(s) << error;
+    selectFirstStack(s);
+    expectPoses(s, {{"Mover", {1, 0, 0}, {0, 1, 0}, {1, 4, 0}}});
+    expectPoses(s, {{"Mover", {1, 0, 0}, {0, 1, 0}, {6, 4, 0}}}, KTime(kSecond));
+    expectPoses(s, {{"Mover", {1, 0, 0}, {0, 1, 0}, {11, 4, 0}}}, KTime(2 * kSecond));
+}
+
+TEST_P(ExporterScenes, AnOverrideLayerOfWeightHalfGoesHalfwayFromTheBase)
+{
+    // A layer of Weight 50 that overrides (BlendMode 1), or overrides with
+    // passthrough (2), blends its value over the base by the weight 0.5:
+    // base + (layer - base) * 0.5 with base (10,4,0) and layer (20,0,0):
+    // (10 + 10 * 0.5, 4 - 4 * 0.5, 0) = (15,2,0), all along.
+    const std::pair<int, const char*> modes[] = {{1, "override_layer"}, {2, "override_passthrough_layer"}};
+    for (const auto& [mode, name] : modes) {
+        SCOPED_TRACE(name);
+        const fbxw::Scene scene = fixtures::overrideLayer(mode, 50.0);
+        std::string error;
+        KFbxScene* s = kitImport(writeScene(scene, name, GetParam()), &error);
+        ASSERT_TRUE(s) << error;
+        selectFirstStack(s);
+        expectPoses(s, {{"Held", {1, 0, 0}, {0, 1, 0}, {15, 2, 0}}}, KTime(kSecond));
+    }
+}
+
+TEST_P(ExporterScenes, TcbKeysRunAlongTheirTangentsNotTheChord)
+{
+    // Kochanek-Bartels tangents, as slopes: with s_in and s_out the slopes of
+    // the chords before and after a key (0 where there is none), f = 0.5 at an
+    // inner key and 1 at the ends, the key's incoming tangent is
+    // f (1-t) [(1+b)(1-c) s_in + (1-b)(1+c) s_out] and its outgoing one
+    // f (1-t) [(1+b)(1+c) s_in + (1-b)(1-c) s_out]. Here t = 0.5, b = c = 0,
+    // chords 10/s and 20/s:
+    // key 0 (end): out = 1 * 0.5 * (0 + 10) = 5; key 1: in = out = 0.5 * 0.5 * (10 + 20) = 7.5;
+    // key 2 (end): in = 1 * 0.5 * (20 + 0) = 10.
+    // A segment is the cubic Bezier whose inner points lie a third of the
+    // segment's time along the tangents, so at mid-segment the value is
+    // (v0 + 3 (v0 + out0 / 3) + 3 (v1 - in1 / 3) + v1) / 8:
+    // 0.5 s: (0 + 3 * 5/3 + 3 * (10 - 7.5/3) + 10) / 8 = (0 + 5 + 22.5 + 10) / 8 = 4.6875;
+    // 1.5 s: (10 + 3 * (10 + 7.5/3) + 3 * (30 - 10/3) + 30) / 8 = (10 + 37.5 + 80 + 30) / 8 = 19.6875.
+    // (Along the chord: 5 and 20; without the tension: 4.375 and 19.375.)
+    const fbxw::Scene scene = fixtures::tcbCurve();
+    std::string error;
+    KFbxScene* s = kitImport(writeScene(scene, "tcb_curve", GetParam()), &error);
+    ASSERT_TRUE(s) << error;
+    selectFirstStack(s);
+    expectPoses(s, {{"Tcb", {1, 0, 0}, {0, 1, 0}, {4.6875, 0, 0}}}, KTime(kSecond / 2));
+    expectPoses(s, {{"Tcb", {1, 0, 0}, {0, 1, 0}, {10, 0, 0}}}, KTime(kSecond));
+    expectPoses(s, {{"Tcb", {1, 0, 0}, {0, 1, 0}, {19.6875, 0, 0}}}, KTime(3 * kSecond / 2));
+}
+
+TEST_P(ExporterScenes, ConstantNextKeysGiveTheirOwnValueAtTheirTime)
+{
+    // Constant keys with constant-next: after a key, up to the next one, the
+    // next key's value holds; exactly at a key, the key's own value.
+    // Keys 2, 5, 9 at 0, 1 and 2 s.
+    const fbxw::Scene scene = fixtures::constantNext();
+    std::string error;
+    KFbxScene* s = kitImport(writeScene(scene, "constant_next", GetParam()), &error);
+    ASSERT_TRUE(s) << error;
+    selectFirstStack(s);
+    const std::pair<long long, double> samples[] = {
+        {0, 2}, {kSecond / 2, 5}, {kSecond, 5}, {3 * kSecond / 2, 9}, {2 * kSecond, 9}};
+    for (const auto& [time, x] : samples) {
+        SCOPED_TRACE(time);
+        expectPoses(s, {{"Step", {1, 0, 0}, {0, 1, 0}, {x, 0, 0}}}, KTime(time));
+    }
+}
+
+TEST_P(ExporterScenes, AThumbnailInTheHeaderExtensionIsNoHindrance)
+{
+    // The header extension's scene info carries a 64 x 64 RGB thumbnail, an
+    // array of type 'c' in the binary forms; the scene reads as usual.
+    const fbxw::Scene scene = fixtures::thumbnail();
+    std::string error;
+    KFbxScene* s = kitImport(writeScene(scene, "thumbnail", GetParam()), &error);
+    ASSERT_TRUE(s) << error;
+    expectPoses(s, {{"Pictured", {1, 0, 0}, {0, 1, 0}, {1, 2, 3}}});
+    SceneModel* m = model(s);
+    ASSERT_EQ(m->meshes().size(), 1u);
+    EXPECT_EQ(m->meshes()[0]->modelMatrix, glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ExporterScenes,
                          ::testing::Values(Form::Ascii, Form::Binary74, Form::Binary75Packed),
                          [](const ::testing::TestParamInfo<Form>& info) { return formName(info.param); });
@@ -370,30 +461,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, ExporterScenes,
 
 namespace {
 
-// A file from another exporter (Assimp's, ASCII; its binary form is one
-// Assimp 5.2 cannot read back itself): property templates with only the
-// values that differ written per object, its own ids and spacing.
-TEST(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
-{
-    fbxw::Scene scene;
-    const int look = scene.addMaterial(fbxw::Material::lambert("Look", {0.1, 0.1, 0.1}, {0.5, 0.25, 1.0}));
-    const int parent = scene.addNode("Parent", -1, scene.addMesh(fbxw::makeBox("ParentGeo", {0, 0, 0}, {1, 1, 1})), look);
-    scene.nodes[parent].translation = {3, 0, 0};
-    scene.nodes[parent].rotation = {0, 90, 0};
-    const int child = scene.addNode("Child", parent, scene.addMesh(fbxw::makeTriangle("ChildGeo")), look);
-    scene.nodes[child].translation = {0, 0, 2};
-    scene.nodes[child].scaling = {1, 2, 1};
-    const std::string ascii = scratchDir() + "/other_exporter_source.fbx";
-    std::string error;
-    ASSERT_TRUE(fbxw::writeFbxAscii(scene, ascii, &error)) << error;
-    Assimp::Importer reader;
-    const aiScene* read = reader.ReadFile(ascii, 0);
-    ASSERT_NE(read, nullptr) << reader.GetErrorString();
-    const std::string exported = scratchDir() + "/other_exporter.fbx";
-    Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(read, "fbxa", exported), AI_SUCCESS) << exporter.GetErrorString();
+// Files from another exporter (Assimp's, tests/fixtures/README): property
+// templates with only the values that differ written per object, its own ids
+// and spacing, in the ASCII and the binary form.
+class OtherExporter : public ::testing::TestWithParam<const char*> {};
 
-    KFbxScene* s = kitImport(exported, &error);
+TEST_P(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
+{
+    std::string error;
+    KFbxScene* s = kitImport(std::string(GAME_SOURCE_DIR) + "/tests/fixtures/" + GetParam(), &error);
     ASSERT_TRUE(s) << error;
     // Parent: Ry(90) turns x to -z; Child: (0,0,2) under it lands at (5,0,0),
     // its y axis scaled by 2.
@@ -410,6 +486,19 @@ TEST(OtherExporter, FileWithTemplatesReadsBackItsTreeTransformsAndMaterials)
     EXPECT_NEAR(diffuse[0], 0.5, 1e-6);
     EXPECT_NEAR(diffuse[1], 0.25, 1e-6);
     EXPECT_NEAR(diffuse[2], 1.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OtherExporter, ::testing::Values("other_exporter_ascii.fbx"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("ascii"); });
+
+// The same scene from that exporter's binary writer, which leaves nested
+// record lists without the null record that closes them: ufbx reads past
+// them, and the file is refused rather than read wrong.
+TEST(OtherExporter, BinaryFileWithRecordListsLeftOpenIsRefused)
+{
+    std::string error;
+    EXPECT_EQ(kitImport(std::string(GAME_SOURCE_DIR) + "/tests/fixtures/other_exporter_binary.fbx", &error), nullptr);
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -1,48 +1,54 @@
-// The FBX ASCII writer's files read back through Assimp with their meshes,
-// node transforms, materials, textures and animation channels.
+// The FBX ASCII writer's files read back through ufbx itself (not the
+// game's kit layer over it) with their meshes, node transforms, materials,
+// textures and animation channels.
 #include "tests/ScratchFiles.h"
+#include "tests/UfbxFile.h"
 #include "tools/FbxAsciiWriter.h"
 
-#include <assimp/cimport.h>
-#include <assimp/config.h>
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-#include <assimp/texture.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const aiScene* importFile(const std::string& path)
+using Read = UfbxFile;
+
+void collectMeshOrder(const ufbx_node* n, std::vector<std::string>& order)
 {
-    aiPropertyStore* props = aiCreatePropertyStore();
-    aiSetImportPropertyInteger(props, AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, 0);
-    const aiScene* s = aiImportFileExWithProperties(path.c_str(), aiProcess_Triangulate, nullptr, props);
-    aiReleasePropertyStore(props);
-    return s;
+    if (n->mesh) order.push_back(str(n->name));
+    for (const ufbx_node* child : n->children) collectMeshOrder(child, order);
 }
 
-const aiNode* findNode(const aiNode* n, const char* name)
+ufbx_vec3 sub(ufbx_vec3 a, ufbx_vec3 b)
 {
-    if (std::string(n->mName.C_Str()) == name) return n;
-    for (unsigned i = 0; i < n->mNumChildren; ++i)
-        if (const aiNode* f = findNode(n->mChildren[i], name)) return f;
-    return nullptr;
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-void collectMeshOrder(const aiNode* n, std::vector<std::string>& order)
+ufbx_vec3 cross(ufbx_vec3 a, ufbx_vec3 b)
 {
-    for (unsigned i = 0; i < n->mNumMeshes; ++i) order.push_back(n->mName.C_Str());
-    for (unsigned i = 0; i < n->mNumChildren; ++i) collectMeshOrder(n->mChildren[i], order);
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double dot(ufbx_vec3 a, ufbx_vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The keys of one component of an animated property in a stack's first layer.
+const ufbx_anim_curve* curve(const ufbx_anim_stack* stack, const ufbx_node* node, const char* property, int component)
+{
+    if (stack->layers.count == 0) return nullptr;
+    const ufbx_anim_prop* p = ufbx_find_anim_prop(stack->layers.data[0], &node->element, property);
+    return p && p->anim_value ? p->anim_value->curves[component] : nullptr;
 }
 
 // Root -> Group (no mesh) -> {Box (Phong, textured), Pyramid (Lambert)}; Tail (mesh) after Group.
@@ -88,149 +94,162 @@ protected:
                std::to_string(getpid()) + ".fbx";
         std::string error;
         ASSERT_TRUE(fbxw::writeFbxAscii(fixture(), path, &error)) << error;
-        scene = importFile(path);
-        ASSERT_NE(scene, nullptr) << aiGetErrorString();
+        read = std::make_unique<Read>(path);
+        scene = read->scene;
+        ASSERT_NE(scene, nullptr) << read->error;
     }
-    void TearDown() override
-    {
-        if (scene) aiReleaseImport(scene);
-        std::remove(path.c_str());
-    }
+    void TearDown() override { std::remove(path.c_str()); }
     std::string path;
-    const aiScene* scene = nullptr;
+    std::unique_ptr<Read> read;
+    const ufbx_scene* scene = nullptr;
 };
 
 TEST_F(FbxWriterTest, MeshesComeInNodePreOrderWithAllCorners)
 {
-    ASSERT_EQ(scene->mNumMeshes, 3u);
+    ASSERT_EQ(scene->meshes.count, 3u);
     std::vector<std::string> order;
-    collectMeshOrder(scene->mRootNode, order);
+    collectMeshOrder(scene->root_node, order);
     EXPECT_EQ(order, (std::vector<std::string>{"Box", "Pyramid", "Tail"}));
 
-    const aiNode* box = findNode(scene->mRootNode, "Box");
+    const ufbx_node* box = ufbx_find_node(scene, "Box");
     ASSERT_NE(box, nullptr);
-    ASSERT_EQ(box->mNumMeshes, 1u);
-    const aiMesh* m = scene->mMeshes[box->mMeshes[0]];
-    // Six quads become twelve triangles over the 24 quad corners.
-    EXPECT_EQ(m->mNumFaces, 12u);
-    EXPECT_EQ(m->mNumVertices, 24u);
-    ASSERT_TRUE(m->HasTextureCoords(0));
-    ASSERT_TRUE(m->HasNormals());
-    aiVector3D lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
-    for (unsigned i = 0; i < m->mNumVertices; ++i) {
-        const aiVector3D& v = m->mVertices[i];
-        lo = aiVector3D(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-        hi = aiVector3D(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-        EXPECT_NEAR(m->mNormals[i].Length(), 1.0f, 1e-5f);
+    ASSERT_NE(box->mesh, nullptr);
+    const ufbx_mesh* m = box->mesh;
+    // Six quads, kept as written, over 24 corners: twelve triangles.
+    EXPECT_EQ(m->num_faces, 6u);
+    EXPECT_EQ(m->num_indices, 24u);
+    EXPECT_EQ(m->num_triangles, 12u);
+    ASSERT_TRUE(m->vertex_uv.exists);
+    ASSERT_TRUE(m->vertex_normal.exists);
+    ufbx_vec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+    for (size_t i = 0; i < m->num_indices; ++i) {
+        const ufbx_vec3 v = ufbx_get_vertex_vec3(&m->vertex_position, i);
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        const ufbx_vec3 n = ufbx_get_vertex_vec3(&m->vertex_normal, i);
+        EXPECT_NEAR(std::sqrt(dot(n, n)), 1.0, 1e-5);
     }
-    EXPECT_EQ(lo, aiVector3D(0, 0, 0));
-    EXPECT_EQ(hi, aiVector3D(2, 1, 3));
-    // Every triangle winds counter-clockwise about its normal.
-    for (unsigned f = 0; f < m->mNumFaces; ++f) {
-        const aiFace& face = m->mFaces[f];
-        ASSERT_EQ(face.mNumIndices, 3u);
-        aiVector3D a = m->mVertices[face.mIndices[0]], b = m->mVertices[face.mIndices[1]],
-                   c = m->mVertices[face.mIndices[2]];
-        EXPECT_GT(((b - a) ^ (c - a)) * m->mNormals[face.mIndices[0]], 0.0f) << "face " << f;
+    EXPECT_EQ(std::vector<double>({lo.x, lo.y, lo.z}), std::vector<double>({0, 0, 0}));
+    EXPECT_EQ(std::vector<double>({hi.x, hi.y, hi.z}), std::vector<double>({2, 1, 3}));
+    // Every triangle of each face's fan (as the game cuts a polygon) winds
+    // counter-clockwise about the normal.
+    for (size_t f = 0; f < m->num_faces; ++f) {
+        const ufbx_face face = m->faces.data[f];
+        ASSERT_EQ(face.num_indices, 4u) << "face " << f;
+        const ufbx_vec3 a = ufbx_get_vertex_vec3(&m->vertex_position, face.index_begin);
+        const ufbx_vec3 n = ufbx_get_vertex_vec3(&m->vertex_normal, face.index_begin);
+        for (uint32_t k = 1; k + 1 < face.num_indices; ++k) {
+            const ufbx_vec3 b = ufbx_get_vertex_vec3(&m->vertex_position, face.index_begin + k);
+            const ufbx_vec3 c = ufbx_get_vertex_vec3(&m->vertex_position, face.index_begin + k + 1);
+            EXPECT_GT(dot(cross(sub(b, a), sub(c, a)), n), 0.0) << "face " << f << ", triangle " << k;
+        }
     }
 
-    const aiNode* pyr = findNode(scene->mRootNode, "Pyramid");
+    const ufbx_node* pyr = ufbx_find_node(scene, "Pyramid");
     ASSERT_NE(pyr, nullptr);
-    const aiMesh* pm = scene->mMeshes[pyr->mMeshes[0]];
-    EXPECT_EQ(pm->mNumVertices, 12u);
-    EXPECT_FALSE(pm->HasTextureCoords(0));
+    ASSERT_NE(pyr->mesh, nullptr);
+    EXPECT_EQ(pyr->mesh->num_faces, 4u);
+    EXPECT_EQ(pyr->mesh->num_indices, 12u);
+    EXPECT_FALSE(pyr->mesh->vertex_uv.exists);
 }
 
 TEST_F(FbxWriterTest, NodeTransformsComeThrough)
 {
-    const aiNode* group = findNode(scene->mRootNode, "Group");
-    const aiNode* box = findNode(scene->mRootNode, "Box");
-    const aiNode* pyr = findNode(scene->mRootNode, "Pyramid");
+    const ufbx_node* group = ufbx_find_node(scene, "Group");
+    const ufbx_node* box = ufbx_find_node(scene, "Box");
+    const ufbx_node* pyr = ufbx_find_node(scene, "Pyramid");
     ASSERT_TRUE(group && box && pyr);
-    EXPECT_EQ(box->mParent, group);
-    EXPECT_FLOAT_EQ(group->mTransformation.a4, 10.0f);
-    EXPECT_FLOAT_EQ(box->mTransformation.a4, 1.0f);
-    EXPECT_FLOAT_EQ(box->mTransformation.b4, 2.0f);
-    EXPECT_FLOAT_EQ(box->mTransformation.c4, 3.0f);
+    EXPECT_EQ(box->parent, group);
+    EXPECT_EQ(group->parent, scene->root_node);
+    EXPECT_DOUBLE_EQ(group->node_to_parent.m03, 10.0);
+    EXPECT_DOUBLE_EQ(box->node_to_parent.m03, 1.0);
+    EXPECT_DOUBLE_EQ(box->node_to_parent.m13, 2.0);
+    EXPECT_DOUBLE_EQ(box->node_to_parent.m23, 3.0);
     // 90 degrees about y takes +x to -z.
-    aiVector3D x = pyr->mTransformation * aiVector3D(1, 0, 0);
-    EXPECT_NEAR(x.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(x.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(x.z, -1.0f, 1e-5f);
+    const ufbx_vec3 x = ufbx_transform_direction(&pyr->node_to_parent, {1, 0, 0});
+    EXPECT_NEAR(x.x, 0.0, 1e-5);
+    EXPECT_NEAR(x.y, 0.0, 1e-5);
+    EXPECT_NEAR(x.z, -1.0, 1e-5);
 }
 
 TEST_F(FbxWriterTest, MaterialsKeepShadingColoursAndTexture)
 {
-    const aiNode* box = findNode(scene->mRootNode, "Box");
-    const aiNode* pyr = findNode(scene->mRootNode, "Pyramid");
+    const ufbx_node* box = ufbx_find_node(scene, "Box");
+    const ufbx_node* pyr = ufbx_find_node(scene, "Pyramid");
     ASSERT_TRUE(box && pyr);
-    const aiMaterial* phong = scene->mMaterials[scene->mMeshes[box->mMeshes[0]]->mMaterialIndex];
-    const aiMaterial* lambert = scene->mMaterials[scene->mMeshes[pyr->mMeshes[0]]->mMaterialIndex];
-
-    int shading = 0;
-    ASSERT_EQ(aiGetMaterialInteger(phong, AI_MATKEY_SHADING_MODEL, &shading), aiReturn_SUCCESS);
-    EXPECT_EQ(shading, aiShadingMode_Phong);
-    EXPECT_NE(aiGetMaterialInteger(lambert, AI_MATKEY_SHADING_MODEL, &shading), aiReturn_SUCCESS);
+    ASSERT_EQ(box->materials.count, 1u);
+    ASSERT_EQ(pyr->materials.count, 1u);
+    const ufbx_material* phong = box->materials.data[0];
+    const ufbx_material* lambert = pyr->materials.data[0];
+    EXPECT_EQ(str(phong->name), "Shiny");
+    EXPECT_EQ(str(lambert->name), "Matte");
+    EXPECT_EQ(phong->shader_type, UFBX_SHADER_FBX_PHONG);
+    EXPECT_EQ(lambert->shader_type, UFBX_SHADER_FBX_LAMBERT);
 
     struct ColourCase {
-        const aiMaterial* mat;
-        const char* key;
-        unsigned type, index;
-        aiColor4D want;
+        const char* what;
+        const ufbx_material_map& map;
+        ufbx_vec3 want;
     };
     const ColourCase cases[] = {
-        {phong, AI_MATKEY_COLOR_AMBIENT, {0.1f, 0.2f, 0.3f, 1}},
-        {phong, AI_MATKEY_COLOR_DIFFUSE, {0.4f, 0.5f, 0.6f, 1}},
-        {phong, AI_MATKEY_COLOR_SPECULAR, {0.7f, 0.8f, 0.9f, 1}},
-        {lambert, AI_MATKEY_COLOR_AMBIENT, {0.05f, 0.05f, 0.05f, 1}},
-        {lambert, AI_MATKEY_COLOR_DIFFUSE, {0.25f, 0.5f, 0.75f, 1}},
+        {"phong ambient", phong->fbx.ambient_color, {0.1, 0.2, 0.3}},
+        {"phong diffuse", phong->fbx.diffuse_color, {0.4, 0.5, 0.6}},
+        {"phong specular", phong->fbx.specular_color, {0.7, 0.8, 0.9}},
+        {"lambert ambient", lambert->fbx.ambient_color, {0.05, 0.05, 0.05}},
+        {"lambert diffuse", lambert->fbx.diffuse_color, {0.25, 0.5, 0.75}},
     };
     for (const ColourCase& c : cases) {
-        SCOPED_TRACE(c.key);
-        aiColor4D got;
-        ASSERT_EQ(aiGetMaterialColor(c.mat, c.key, c.type, c.index, &got), aiReturn_SUCCESS);
-        EXPECT_NEAR(got.r, c.want.r, 1e-6f);
-        EXPECT_NEAR(got.g, c.want.g, 1e-6f);
-        EXPECT_NEAR(got.b, c.want.b, 1e-6f);
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.map.has_value);
+        EXPECT_NEAR(c.map.value_vec3.x, c.want.x, 1e-6);
+        EXPECT_NEAR(c.map.value_vec3.y, c.want.y, 1e-6);
+        EXPECT_NEAR(c.map.value_vec3.z, c.want.z, 1e-6);
     }
+    EXPECT_NEAR(phong->fbx.specular_exponent.value_real, 32.0, 1e-9);
 
-    aiString file;
-    ASSERT_EQ(aiGetMaterialTexture(phong, aiTextureType_DIFFUSE, 0, &file), aiReturn_SUCCESS);
-    EXPECT_STREQ(file.C_Str(), "box_texture.png");
-    EXPECT_EQ(aiGetMaterialTextureCount(lambert, aiTextureType_DIFFUSE), 0u);
+    const ufbx_texture* texture = phong->fbx.diffuse_color.texture;
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(str(texture->absolute_filename), "box_texture.png");
+    EXPECT_EQ(str(texture->relative_filename), "box_texture.png");
+    EXPECT_EQ(lambert->fbx.diffuse_color.texture, nullptr);
+    EXPECT_EQ(lambert->textures.count, 0u);
 }
 
 TEST_F(FbxWriterTest, AnimationKeysComeInSeconds)
 {
-    ASSERT_EQ(scene->mNumAnimations, 2u);
-    const aiAnimation* intro = nullptr;
-    for (unsigned i = 0; i < scene->mNumAnimations; ++i)
-        if (std::string(scene->mAnimations[i]->mName.C_Str()) == "Intro") intro = scene->mAnimations[i];
+    ASSERT_EQ(scene->anim_stacks.count, 2u);
+    const ufbx_anim_stack* intro = nullptr;
+    for (const ufbx_anim_stack* stack : scene->anim_stacks)
+        if (str(stack->name) == "Intro") intro = stack;
     ASSERT_NE(intro, nullptr);
-    EXPECT_DOUBLE_EQ(intro->mTicksPerSecond, 1.0);
-    EXPECT_NEAR(intro->mDuration, 2.5, 1e-9);
+    EXPECT_NEAR(intro->time_begin, 0.0, 1e-9);
+    EXPECT_NEAR(intro->time_end, 2.5, 1e-9);
 
-    const aiNodeAnim* boxAnim = nullptr;
-    const aiNodeAnim* pyrAnim = nullptr;
-    for (unsigned i = 0; i < intro->mNumChannels; ++i) {
-        std::string n = intro->mChannels[i]->mNodeName.C_Str();
-        if (n == "Box") boxAnim = intro->mChannels[i];
-        if (n == "Pyramid") pyrAnim = intro->mChannels[i];
+    const ufbx_node* box = ufbx_find_node(scene, "Box");
+    const ufbx_node* pyr = ufbx_find_node(scene, "Pyramid");
+    ASSERT_TRUE(box && pyr);
+    // Box: (1,20,3) at 0 s, (1,2,3) at 1.5 s and 2.5 s, on each axis.
+    const double times[] = {0.0, 1.5, 2.5};
+    const double values[3][3] = {{1, 1, 1}, {20, 2, 2}, {3, 3, 3}};
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE("axis " + std::to_string(axis));
+        const ufbx_anim_curve* c = curve(intro, box, "Lcl Translation", axis);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->keyframes.count, 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(c->keyframes.data[k].time, times[k], 1e-9) << "key " << k;
+            EXPECT_EQ(c->keyframes.data[k].value, values[axis][k]) << "key " << k;
+        }
     }
-    ASSERT_NE(boxAnim, nullptr);
-    ASSERT_NE(pyrAnim, nullptr);
-    ASSERT_EQ(boxAnim->mNumPositionKeys, 3u);
-    EXPECT_NEAR(boxAnim->mPositionKeys[0].mTime, 0.0, 1e-9);
-    EXPECT_NEAR(boxAnim->mPositionKeys[1].mTime, 1.5, 1e-9);
-    EXPECT_NEAR(boxAnim->mPositionKeys[2].mTime, 2.5, 1e-9);
-    EXPECT_EQ(boxAnim->mPositionKeys[0].mValue, aiVector3D(1, 20, 3));
-    EXPECT_EQ(boxAnim->mPositionKeys[1].mValue, aiVector3D(1, 2, 3));
 
-    ASSERT_GE(pyrAnim->mNumRotationKeys, 2u);
-    const aiQuaternion& last = pyrAnim->mRotationKeys[pyrAnim->mNumRotationKeys - 1].mValue;
-    aiVector3D x = last.Rotate(aiVector3D(1, 0, 0));  // 180 about y: +x to -x
-    EXPECT_NEAR(x.x, -1.0f, 1e-5f);
-    EXPECT_NEAR(x.z, 0.0f, 1e-5f);
+    const ufbx_anim_curve* turn = curve(intro, pyr, "Lcl Rotation", 1);
+    ASSERT_NE(turn, nullptr);
+    ASSERT_GE(turn->keyframes.count, 2u);
+    EXPECT_NEAR(turn->keyframes.data[turn->keyframes.count - 1].time, 2.5, 1e-9);
+    const ufbx_transform last = ufbx_evaluate_transform(intro->anim, pyr, 2.5);
+    const ufbx_vec3 x = ufbx_quat_rotate_vec3(last.rotation, {1, 0, 0});  // 180 about y: +x to -x
+    EXPECT_NEAR(x.x, -1.0, 1e-5);
+    EXPECT_NEAR(x.z, 0.0, 1e-5);
 }
 
 TEST_F(FbxWriterTest, FileNamesTheActiveStackAndItsTake)
@@ -257,15 +276,13 @@ TEST(FbxWriterTextures, FileEmbeddedOnlyByALaterMaterialIsWritten)
     const std::string path = ::testing::TempDir() + "fbxwriter_shared_" + std::to_string(getpid()) + ".fbx";
     std::string error;
     ASSERT_TRUE(fbxw::writeFbxAscii(s, path, &error)) << error;
-    const aiScene* read = importFile(path);
+    const Read read(path);
     std::remove(path.c_str());
-    ASSERT_NE(read, nullptr) << aiGetErrorString();
-    ASSERT_EQ(read->mNumTextures, 1u);
-    const aiTexture* texture = read->mTextures[0];
-    EXPECT_EQ(texture->mHeight, 0u);  // the file's bytes as they are
-    ASSERT_EQ(texture->mWidth, bytes.size());
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const unsigned char*>(texture->pcData)));
-    aiReleaseImport(read);
+    ASSERT_NE(read.scene, nullptr) << read.error;
+    ASSERT_EQ(read.scene->videos.count, 1u);
+    const ufbx_blob& content = read.scene->videos.data[0]->content;
+    ASSERT_EQ(content.size, bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), static_cast<const unsigned char*>(content.data)));
 }
 
 TEST(FbxWriterValidation, InconsistentScenesAreRefused)

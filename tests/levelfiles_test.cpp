@@ -1,16 +1,13 @@
-// The staged level files import through Assimp with their blocks at the ids of
-// the level table, each block's mesh covering exactly its cells once placed,
-// the walls, exit and beacons of the layouts drawn where the grid has them,
-// and the end cube straight ahead of the walking start pose.
+// The staged level files read through ufbx itself (not the game's kit layer
+// over it) with their blocks at the ids of the level table, each block's mesh
+// covering exactly its cells once placed, the walls, exit and beacons of the
+// layouts drawn where the grid has them, and the end cube straight ahead of
+// the walking start pose.
 #include "grid/LevelGrid.h"
 #include "tests/ScratchFiles.h"
+#include "tests/UfbxFile.h"
 
 #include <IL/il.h>
-#include <assimp/cimport.h>
-#include <assimp/config.h>
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
@@ -26,62 +23,73 @@ namespace {
 
 const std::string kRunDir = GAME_RUN_DIR;
 
-struct Imported {
-    const aiScene* scene = nullptr;
-    explicit Imported(const std::string& file)
-    {
-        aiPropertyStore* props = aiCreatePropertyStore();
-        aiSetImportPropertyInteger(props, AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, 0);
-        scene = aiImportFileExWithProperties((kRunDir + "/" + file).c_str(), aiProcess_Triangulate, nullptr, props);
-        aiReleasePropertyStore(props);
-    }
-    ~Imported()
-    {
-        if (scene) aiReleaseImport(scene);
-    }
-    Imported(const Imported&) = delete;
-    Imported& operator=(const Imported&) = delete;
+// A level file of the run directory as ufbx reads it.
+struct Imported : UfbxFile {
+    explicit Imported(const std::string& file) : UfbxFile(kRunDir + "/" + file) {}
 };
 
 // One converted mesh: conversion order is the depth-first pre-order of the node
 // tree, so entry i has mesh id i + 1.
 struct MeshRef {
-    const aiNode* node;
-    const aiMesh* mesh;
+    const ufbx_node* node;
+    const ufbx_mesh* mesh;
     glm::mat4 global;  // node's global transform, column vectors
 };
 
-glm::mat4 toGlm(const aiMatrix4x4& m)
+glm::mat4 toGlm(const ufbx_matrix& m)
 {
-    glm::mat4 g;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) g[c][r] = m[r][c];
+    glm::mat4 g(1.0f);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r) g[c][r] = static_cast<float>(m.cols[c].v[r]);
     return g;
 }
 
-void collect(const aiScene* s, const aiNode* n, const glm::mat4& parent, std::vector<MeshRef>& out)
+void collect(const ufbx_node* n, std::vector<MeshRef>& out)
 {
-    const glm::mat4 global = parent * toGlm(n->mTransformation);
-    for (unsigned i = 0; i < n->mNumMeshes; ++i) out.push_back({n, s->mMeshes[n->mMeshes[i]], global});
-    for (unsigned i = 0; i < n->mNumChildren; ++i) collect(s, n->mChildren[i], global, out);
+    if (n->mesh) out.push_back({n, n->mesh, toGlm(n->node_to_world)});
+    for (const ufbx_node* child : n->children) collect(child, out);
 }
 
-std::vector<MeshRef> meshesInOrder(const aiScene* s)
+std::vector<MeshRef> meshesInOrder(const ufbx_scene* s)
 {
     std::vector<MeshRef> out;
-    collect(s, s->mRootNode, glm::mat4(1.0f), out);
+    collect(s->root_node, out);
     return out;
 }
 
-std::vector<float> positions(const aiMesh* m)
+// Triangle corners, each polygon cut into a fan from its first corner as the
+// game cuts it.
+std::vector<float> positions(const ufbx_mesh* m)
 {
     std::vector<float> v;
-    for (unsigned f = 0; f < m->mNumFaces; ++f)
-        for (unsigned k = 0; k < m->mFaces[f].mNumIndices; ++k) {
-            const aiVector3D& p = m->mVertices[m->mFaces[f].mIndices[k]];
-            v.insert(v.end(), {p.x, p.y, p.z});
-        }
+    for (const ufbx_face& face : m->faces)
+        for (uint32_t k = 1; k + 1 < face.num_indices; ++k)
+            for (uint32_t corner : {0u, k, k + 1}) {
+                const ufbx_vec3 p = ufbx_get_vertex_vec3(&m->vertex_position, face.index_begin + corner);
+                v.insert(v.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+            }
     return v;
+}
+
+// The first material linked to the mesh's node: every mesh of the levels has one.
+const ufbx_material* materialOf(const MeshRef& ref)
+{
+    return ref.node->materials.count > 0 ? ref.node->materials.data[0] : nullptr;
+}
+
+// Where a node is at each key time of its translation and rotation curves in the stack.
+std::vector<std::pair<double, ufbx_transform>> poseAtKeys(const ufbx_anim_stack* stack, const ufbx_node* node)
+{
+    std::set<double> times;
+    for (const ufbx_anim_layer* layer : stack->layers)
+        for (const char* property : {"Lcl Translation", "Lcl Rotation"})
+            if (const ufbx_anim_prop* p = ufbx_find_anim_prop(layer, &node->element, property))
+                for (const ufbx_anim_curve* c : p->anim_value->curves)
+                    if (c)
+                        for (const ufbx_keyframe& k : c->keyframes) times.insert(k.time);
+    std::vector<std::pair<double, ufbx_transform>> poses;
+    for (double t : times) poses.push_back({t, ufbx_evaluate_transform(stack->anim, node, t)});
+    return poses;
 }
 
 // The game's reference vertex: least y, then least x, then greatest z, 0.01 apart.
@@ -150,21 +158,17 @@ CellBox cellBox(const LevelGrid& g, int x, int y, int z)
 
 struct Tri {
     glm::vec3 a, b, c, n;
-    const aiNode* node;
+    const ufbx_node* node;
 };
 
 std::vector<Tri> worldTriangles(const MeshRef& ref)
 {
     std::vector<Tri> out;
-    const aiMesh* m = ref.mesh;
-    for (unsigned f = 0; f < m->mNumFaces; ++f) {
-        const aiFace& face = m->mFaces[f];
-        if (face.mNumIndices != 3) continue;
+    const std::vector<float> local = positions(ref.mesh);
+    for (size_t i = 0; i + 8 < local.size(); i += 9) {
         glm::vec3 p[3];
-        for (int k = 0; k < 3; ++k) {
-            const aiVector3D& v = m->mVertices[face.mIndices[k]];
-            p[k] = glm::vec3(ref.global * glm::vec4(v.x, v.y, v.z, 1.0f));
-        }
+        for (int k = 0; k < 3; ++k)
+            p[k] = glm::vec3(ref.global * glm::vec4(local[i + 3 * k], local[i + 3 * k + 1], local[i + 3 * k + 2], 1.0f));
         glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
         if (glm::length(n) < 1e-6f) continue;
         out.push_back({p[0], p[1], p[2], glm::normalize(n), ref.node});
@@ -186,12 +190,12 @@ bool covers(const Tri& t, int axis, float sign, float plane, const glm::vec3& q)
     return (e0 >= -1e-3f && e1 >= -1e-3f && e2 >= -1e-3f) || (e0 <= 1e-3f && e1 <= 1e-3f && e2 <= 1e-3f);
 }
 
-std::string diffuseTexture(const aiScene* s, const aiMesh* m)
+// The diffuse texture's file name as stored, or "" when untextured.
+std::string diffuseTexture(const MeshRef& ref)
 {
-    aiString path;
-    if (aiGetMaterialTexture(s->mMaterials[m->mMaterialIndex], aiTextureType_DIFFUSE, 0, &path) != aiReturn_SUCCESS)
-        return "";
-    return path.C_Str();
+    const ufbx_material* material = materialOf(ref);
+    const ufbx_texture* texture = material ? material->fbx.diffuse_color.texture : nullptr;
+    return texture ? str(texture->relative_filename) : "";
 }
 
 struct LevelCase {
@@ -213,10 +217,12 @@ TEST_P(PuzzleLevelFile, BlocksSitAtTheirIdsAndCoverTheirCellsOncePlaced)
 {
     const LevelCase& lc = GetParam();
     Imported imp(lc.file);
-    ASSERT_NE(imp.scene, nullptr) << aiGetErrorString();
+    ASSERT_NE(imp.scene, nullptr) << imp.error;
     const std::vector<MeshRef> meshes = meshesInOrder(imp.scene);
     ASSERT_GE(meshes.size(), static_cast<size_t>(lc.blocks.back()));
-    EXPECT_EQ(meshes.size(), imp.scene->mNumMeshes) << "every mesh is reached from the root once";
+    size_t instances = 0;
+    for (const ufbx_mesh* mesh : imp.scene->meshes) instances += mesh->instances.count;
+    EXPECT_EQ(meshes.size(), instances) << "every mesh is reached from the root once";
 
     LevelGrid grid(lc.level);
     // The layout's block ids are the level table's.
@@ -228,7 +234,7 @@ TEST_P(PuzzleLevelFile, BlocksSitAtTheirIdsAndCoverTheirCellsOncePlaced)
     for (int id : lc.blocks) {
         SCOPED_TRACE("block " + std::to_string(id));
         const MeshRef& ref = meshes[id - 1];
-        EXPECT_EQ(std::string(ref.node->mName.C_Str()), "Block" + std::to_string(id));
+        EXPECT_EQ(str(ref.node->name), "Block" + std::to_string(id));
         int ax = 0, ay = 0, az = 0;
         ASSERT_TRUE(grid.firstCell(id, ax, ay, az));
         const std::vector<int>& cells = grid.objectCells.at(grid.indexOfId(id));
@@ -285,11 +291,11 @@ TEST_P(PuzzleLevelFile, IntroAnimationEndsWithTheBlocksInPlace)
 {
     const LevelCase& lc = GetParam();
     Imported imp(lc.file);
-    ASSERT_NE(imp.scene, nullptr) << aiGetErrorString();
-    ASSERT_EQ(imp.scene->mNumAnimations, 1u);
-    const aiAnimation* anim = imp.scene->mAnimations[0];
-    EXPECT_STREQ(anim->mName.C_Str(), "LevelIntro");
-    const double seconds = anim->mDuration / (anim->mTicksPerSecond > 0 ? anim->mTicksPerSecond : 1.0);
+    ASSERT_NE(imp.scene, nullptr) << imp.error;
+    ASSERT_EQ(imp.scene->anim_stacks.count, 1u);
+    const ufbx_anim_stack* stack = imp.scene->anim_stacks.data[0];
+    EXPECT_EQ(str(stack->name), "LevelIntro");
+    const double seconds = stack->time_end - stack->time_begin;
     EXPECT_GE(seconds, 2.0);
     EXPECT_LE(seconds, 6.0);
     const std::string text = readText(kRunDir + "/" + lc.file);
@@ -298,26 +304,22 @@ TEST_P(PuzzleLevelFile, IntroAnimationEndsWithTheBlocksInPlace)
     const std::vector<MeshRef> meshes = meshesInOrder(imp.scene);
     for (int id : lc.blocks) {
         SCOPED_TRACE("block " + std::to_string(id));
-        const std::string name = meshes[id - 1].node->mName.C_Str();
-        const aiNodeAnim* ch = nullptr;
-        for (unsigned i = 0; i < anim->mNumChannels; ++i)
-            if (name == anim->mChannels[i]->mNodeName.C_Str()) ch = anim->mChannels[i];
-        ASSERT_NE(ch, nullptr);
-        ASSERT_GE(ch->mNumPositionKeys, 2u);
-        const aiVector3D& first = ch->mPositionKeys[0].mValue;
-        const aiVector3D& last = ch->mPositionKeys[ch->mNumPositionKeys - 1].mValue;
+        const std::vector<std::pair<double, ufbx_transform>> keys = poseAtKeys(stack, meshes[id - 1].node);
+        ASSERT_GE(keys.size(), 2u);
+        const ufbx_vec3& first = keys.front().second.translation;
+        const ufbx_vec3& last = keys.back().second.translation;
         const glm::vec3 placed(meshes[id - 1].global[3]);
         EXPECT_GT(first.y, placed.y + 7.5f) << "starts above its cells";
         EXPECT_NEAR(last.x, placed.x, 1e-4f);
         EXPECT_NEAR(last.y, placed.y, 1e-4f);
         EXPECT_NEAR(last.z, placed.z, 1e-4f);
         // At rest well before a level intro can end (one second at the least).
-        for (unsigned k = 0; k < ch->mNumPositionKeys; ++k)
-            if (ch->mPositionKeys[k].mTime / anim->mTicksPerSecond >= 1.0) {
-                EXPECT_NEAR(ch->mPositionKeys[k].mValue.y, placed.y, 1e-4f);
+        for (const auto& [time, pose] : keys) {
+            if (time >= 1.0) {
+                EXPECT_NEAR(pose.translation.y, placed.y, 1e-4f) << "at " << time << " s";
             }
-        for (unsigned k = 0; k < ch->mNumRotationKeys; ++k)
-            EXPECT_NEAR(std::fabs(ch->mRotationKeys[k].mValue.w), 1.0f, 1e-6f) << "blocks never turn";
+            EXPECT_NEAR(std::fabs(pose.rotation.w), 1.0, 1e-6) << "blocks never turn";
+        }
     }
 }
 
@@ -325,7 +327,7 @@ TEST_P(PuzzleLevelFile, WallsExitBeaconsAndFloorAreDrawnWhereTheGridHasThem)
 {
     const LevelCase& lc = GetParam();
     Imported imp(lc.file);
-    ASSERT_NE(imp.scene, nullptr) << aiGetErrorString();
+    ASSERT_NE(imp.scene, nullptr) << imp.error;
     LevelGrid grid(lc.level);
     const std::vector<MeshRef> meshes = meshesInOrder(imp.scene);
     std::vector<Tri> tris;
@@ -383,7 +385,7 @@ TEST_P(PuzzleLevelFile, WallsExitBeaconsAndFloorAreDrawnWhereTheGridHasThem)
                 const glm::vec3 q = (b.lo + b.hi) * 0.5f;
                 bool seen = false;
                 for (const MeshRef& m : meshes) {
-                    if (diffuseTexture(imp.scene, m.mesh).empty()) continue;
+                    if (diffuseTexture(m).empty()) continue;
                     for (const Tri& t : worldTriangles(m))
                         seen = seen || (t.a.z >= b.lo.z && t.a.z < b.lo.z + 1.0f && covers(t, 2, 1, t.a.z, q));
                 }
@@ -410,11 +412,11 @@ TEST_P(PuzzleLevelFile, WallsExitBeaconsAndFloorAreDrawnWhereTheGridHasThem)
                     // Inside the cell with room for its bob of up to 0.6.
                     if (!glm::all(glm::greaterThan(lo, b.lo + 0.6f)) || !glm::all(glm::lessThan(hi, b.hi - 0.6f)))
                         continue;
-                    aiColor4D ambient;
-                    const aiMaterial* mat = imp.scene->mMaterials[m.mesh->mMaterialIndex];
-                    if (aiGetMaterialColor(mat, AI_MATKEY_COLOR_AMBIENT, &ambient) == aiReturn_SUCCESS &&
-                        ambient.r + ambient.g + ambient.b > 1.5f)
-                        found = true;
+                    const ufbx_material* mat = materialOf(m);
+                    if (mat && mat->fbx.ambient_color.has_value) {
+                        const ufbx_vec3& ambient = mat->fbx.ambient_color.value_vec3;
+                        found = found || ambient.x + ambient.y + ambient.z > 1.5;
+                    }
                 }
                 EXPECT_TRUE(found) << "beacon [" << z << "][" << x << "][" << y << "]";
             }
@@ -425,11 +427,11 @@ TEST_P(PuzzleLevelFile, OneMaterialPerMeshAndModestTriangleCounts)
 {
     const LevelCase& lc = GetParam();
     Imported imp(lc.file);
-    ASSERT_NE(imp.scene, nullptr) << aiGetErrorString();
-    unsigned triangles = 0;
+    ASSERT_NE(imp.scene, nullptr) << imp.error;
+    size_t triangles = 0;
     for (const MeshRef& m : meshesInOrder(imp.scene)) {
-        EXPECT_EQ(m.node->mNumMeshes, 1u) << m.node->mName.C_Str();
-        triangles += m.mesh->mNumFaces;
+        EXPECT_EQ(m.node->materials.count, 1u) << str(m.node->name);
+        triangles += m.mesh->num_triangles;
     }
     EXPECT_LT(triangles, 6000u);
 }
@@ -456,10 +458,10 @@ float rayHit(const glm::vec3& o, const glm::vec3& d, const Tri& t)
 TEST(EndSceneFile, TheEndCubeIsMeshOneStraightAheadOfTheStartPose)
 {
     Imported imp("endcube.fbx");
-    ASSERT_NE(imp.scene, nullptr) << aiGetErrorString();
+    ASSERT_NE(imp.scene, nullptr) << imp.error;
     const std::vector<MeshRef> meshes = meshesInOrder(imp.scene);
     ASSERT_GE(meshes.size(), 1u);
-    EXPECT_STREQ(meshes[0].node->mName.C_Str(), "EndCube");
+    EXPECT_EQ(str(meshes[0].node->name), "EndCube");
 
     // The screen centre of the walking start pose looks from (0, 9, 20) along -z.
     const glm::vec3 eye(0, 9, 20), dir(0, 0, -1);
@@ -479,15 +481,13 @@ TEST(EndSceneFile, TheEndCubeIsMeshOneStraightAheadOfTheStartPose)
     EXPECT_LT(best, 25.0f);
 
     // While it turns and bobs it keeps covering the view's centre.
-    ASSERT_EQ(imp.scene->mNumAnimations, 1u);
-    const aiAnimation* anim = imp.scene->mAnimations[0];
-    for (unsigned i = 0; i < anim->mNumChannels; ++i) {
-        if (std::string(anim->mChannels[i]->mNodeName.C_Str()) != "EndCube") continue;
-        const aiNodeAnim* ch = anim->mChannels[i];
-        for (unsigned k = 0; k < ch->mNumPositionKeys; ++k) {
-            EXPECT_NEAR(ch->mPositionKeys[k].mValue.x, 0.0f, 1e-4f);
-            EXPECT_NEAR(ch->mPositionKeys[k].mValue.y, 9.0f, 1.0f);
-        }
+    ASSERT_EQ(imp.scene->anim_stacks.count, 1u);
+    const std::vector<std::pair<double, ufbx_transform>> keys =
+        poseAtKeys(imp.scene->anim_stacks.data[0], meshes[0].node);
+    EXPECT_FALSE(keys.empty());
+    for (const auto& [time, pose] : keys) {
+        EXPECT_NEAR(pose.translation.x, 0.0, 1e-4) << "at " << time << " s";
+        EXPECT_NEAR(pose.translation.y, 9.0, 1.0) << "at " << time << " s";
     }
 }
 
@@ -501,18 +501,18 @@ TEST(LevelFiles, MaterialsMixShadingModelsAndTexturesThatLoad)
     for (const char* file : {"level1.fbx", "level2.fbx", "endcube.fbx"}) {
         SCOPED_TRACE(file);
         Imported imp(file);
-        ASSERT_NE(imp.scene, nullptr) << aiGetErrorString();
+        ASSERT_NE(imp.scene, nullptr) << imp.error;
         for (const MeshRef& m : meshesInOrder(imp.scene)) {
-            const aiMaterial* mat = imp.scene->mMaterials[m.mesh->mMaterialIndex];
-            int shading = 0;
-            const bool isPhong = aiGetMaterialInteger(mat, AI_MATKEY_SHADING_MODEL, &shading) == aiReturn_SUCCESS &&
-                                 shading == aiShadingMode_Phong;
-            (isPhong ? phong : lambert) = true;
-            const std::string tex = diffuseTexture(imp.scene, m.mesh);
+            const ufbx_material* mat = materialOf(m);
+            ASSERT_NE(mat, nullptr) << str(m.node->name);
+            EXPECT_TRUE(mat->shader_type == UFBX_SHADER_FBX_PHONG || mat->shader_type == UFBX_SHADER_FBX_LAMBERT)
+                << str(mat->name);
+            (mat->shader_type == UFBX_SHADER_FBX_PHONG ? phong : lambert) = true;
+            const std::string tex = diffuseTexture(m);
             (tex.empty() ? plain : textured) = true;
             if (!tex.empty()) {
                 files.insert(tex);
-                EXPECT_TRUE(m.mesh->HasTextureCoords(0)) << m.node->mName.C_Str();
+                EXPECT_TRUE(m.mesh->vertex_uv.exists) << str(m.node->name);
             }
         }
     }

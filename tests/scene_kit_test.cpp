@@ -1,4 +1,4 @@
-// The scene-file kit over Assimp: opening and parsing files, the import
+// The scene-file kit over ufbx: opening and parsing files, the import
 // switches, the scene graph it builds, and node transforms from the evaluator.
 #include "scene/FbxKit.h"
 #include "tests/ExporterFixtures.h"
@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -112,12 +114,14 @@ TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
         std::string text;
         const char* error;  // empty: imports
     } cases[] = {
-        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), "The node \"N2\" is its own child"},
+        // ufbx refuses a node that is its own ancestor before the scene
+        // exists, so the message names no node.
+        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), "The node graph has a cycle"},
         {"two parents", fixtures::nodeChain(3, "\tC: \"OO\",3,1\n"), "The node \"N3\" has more than one parent"},
         {"each the parent of the other",
-         "; FBX\nObjects:  {\n\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n\tModel: 2, \"Model::B\", \"Null\" {\n\t}\n}\n"
-         "Connections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,1\n}\n",
-         "The node graph has a cycle through the node"},
+         "; FBX 7.4.0 project file\nObjects:  {\n\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n\tModel: 2, "
+         "\"Model::B\", \"Null\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,1\n}\n",
+         "The node graph has a cycle"},
         {"nested 60000 deep", fixtures::nodeChain(60000), "The node tree is nested deeper than 1000 levels"},
         {"nested 1001 deep", fixtures::nodeChain(1001), "The node tree is nested deeper than 1000 levels"},
         {"nested 1000 deep", fixtures::nodeChain(1000), ""},
@@ -141,7 +145,9 @@ TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
 }
 
 // One damaged array in a mesh fails the import, naming the node: the meshes
-// after it would otherwise take the wrong ids.
+// after it would otherwise take the wrong ids. A polygon that points past the
+// vertices makes ufbx refuse the whole file without saying which mesh it was;
+// a wrong count in front of an ASCII array that is whole does not matter.
 TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
 {
     fbxw::Scene scene;
@@ -164,26 +170,35 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
         for (int i = 1; i < 24; ++i) v += "," + std::to_string(i);
         return v;
     };
+    const std::string named = "The mesh of the node \"Block\" cannot be read";
+    const std::string unnamed = "A mesh of the file cannot be read";
     const struct {
         const char* name;
         std::string text;
+        std::string error;  // empty: imports
     } cases[] = {
-        {"polygon index 999999", withArray("PolygonVertexIndex", "24", "999999" + quad.substr(1))},
-        {"polygon index INT_MIN", withArray("PolygonVertexIndex", "24", "-2147483648" + quad.substr(1))},
-        {"declared count -5", withArray("PolygonVertexIndex", "-5", quad)},
-        {"one-corner polygons", withArray("PolygonVertexIndex", "4", "-1,-2,-3,-4")},
-        {"no polygons", withArray("PolygonVertexIndex", "0", "")},
-        {"no vertices", withArray("Vertices", "0", "")},
-        {"UV index 99999", withArray("UVIndex", "24", uvs("99999"))},
-        {"UV index -7", withArray("UVIndex", "24", uvs("-7"))},
+        {"polygon index 999999", withArray("PolygonVertexIndex", "24", "999999" + quad.substr(1)), unnamed},
+        {"polygon index INT_MIN", withArray("PolygonVertexIndex", "24", "-2147483648" + quad.substr(1)), unnamed},
+        {"declared count -5", withArray("PolygonVertexIndex", "-5", quad), ""},
+        {"one-corner polygons", withArray("PolygonVertexIndex", "4", "-1,-2,-3,-4"), named},
+        {"no polygons", withArray("PolygonVertexIndex", "0", ""), named},
+        {"no vertices", withArray("Vertices", "0", ""), unnamed},
+        {"UV index 99999", withArray("UVIndex", "24", uvs("99999")), named},
+        {"UV index -7", withArray("UVIndex", "24", uvs("-7")), named},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratchDir() + "/damaged.fbx";
         writeText(path, c.text);
         std::string error;
-        EXPECT_EQ(kitImport(path, &error), nullptr);
-        EXPECT_EQ(error, "The mesh of the node \"Block\" cannot be read");
+        KFbxScene* s = kitImport(path, &error);
+        if (c.error.empty()) {
+            ASSERT_NE(s, nullptr) << error;
+            EXPECT_EQ(findNode(s->GetRootNode(), "Block")->GetMesh()->GetPolygonCount(), 12);
+        } else {
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(error, c.error);
+        }
     }
 }
 
@@ -302,6 +317,39 @@ TEST(KitScene, GraphKeepsTheFilesNodesMeshesAndMaterials)
     EXPECT_EQ(first->GetMesh()->GetLayer(0)->GetUVs(KFbxLayerElement::eDiffuseTextures), nullptr);
 }
 
+// A quad is split into two triangles fanned from its concave corner, or from
+// its first corner when it has none, as the game's meshes always were; the
+// corners keep the quad's turning order.
+TEST(KitScene, QuadsSplitFromTheirConcaveCorner)
+{
+    fbxw::Mesh mesh;
+    mesh.name = "Quads";
+    // A square, then a dart whose third corner (1, 1) points inwards.
+    mesh.controlPoints = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                          {0, 0, 0}, {4, 0, 0}, {1, 1, 0}, {0, 4, 0}};
+    mesh.polygons = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    mesh.normals.assign(8, glm::dvec3(0, 0, 1));
+    fbxw::Scene scene;
+    scene.addNode("Quads", -1, scene.addMesh(mesh), fixtures::greyMaterial(scene));
+    std::string error;
+    KFbxScene* s = kitImport(writeScene(scene, "quads"), &error);
+    ASSERT_TRUE(s) << error;
+    KFbxMesh* m = findNode(s->GetRootNode(), "Quads")->GetMesh();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->GetPolygonCount(), 4);
+    std::vector<std::array<double, 2>> corners;
+    for (int p = 0; p < 4; ++p)
+        for (int k = 0; k < 3; ++k) {
+            const KFbxVector4& c = m->GetControlPoints()[m->GetPolygonVertex(p, k)];
+            corners.push_back({c[0], c[1]});
+        }
+    const std::vector<std::array<double, 2>> expected = {
+        {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1},  // square, from its first corner
+        {1, 1}, {0, 4}, {0, 0}, {1, 1}, {0, 0}, {4, 0},  // dart, from (1, 1)
+    };
+    EXPECT_EQ(corners, expected);
+}
+
 TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
 {
     fbxw::Scene scene;
@@ -356,6 +404,54 @@ TEST(KitScene, ShadingModelComesFromTheFilesElementWhenThePropertyIsAbsent)
     };
     EXPECT_EQ(shadingOf("P"), KString("Phong"));
     EXPECT_EQ(shadingOf("L"), KString("Lambert"));
+}
+
+// Values a material leaves out come from the template of its own class, as
+// its "ShadingModel" record names it, even when the file lists another
+// material template first.
+TEST(KitScene, MaterialDefaultsComeFromTheTemplateOfItsClass)
+{
+    const std::string text =
+        "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\n"
+        "Definitions:  {\n\tObjectType: \"Material\" {\n\t\tCount: 2\n"
+        "\t\tPropertyTemplate: \"FbxSurfacePhong\" {\n\t\t\tProperties70:  {\n"
+        "\t\t\t\tP: \"ShadingModel\", \"KString\", \"\", \"\", \"Phong\"\n"
+        "\t\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",0.1,0.1,0.1\n"
+        "\t\t\t\tP: \"SpecularColor\", \"Color\", \"\", \"A\",0.5,0.5,0.5\n\t\t\t}\n\t\t}\n"
+        "\t\tPropertyTemplate: \"FbxSurfaceLambert\" {\n\t\t\tProperties70:  {\n"
+        "\t\t\t\tP: \"ShadingModel\", \"KString\", \"\", \"\", \"Lambert\"\n"
+        "\t\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",0.3,0.3,0.3\n\t\t\t}\n\t\t}\n\t}\n}\n"
+        "Objects:  {\n"
+        "\tModel: 1, \"Model::L\", \"Null\" {\n\t}\n\tModel: 2, \"Model::P\", \"Null\" {\n\t}\n"
+        "\tMaterial: 3, \"Material::Matt\", \"\" {\n\t\tShadingModel: \"lambert\"\n\t}\n"
+        "\tMaterial: 4, \"Material::Shiny\", \"\" {\n\t\tShadingModel: \"phong\"\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\",1,0,0\n\t\t}\n\t}\n}\n"
+        "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",2,0\n\tC: \"OO\",3,1\n\tC: \"OO\",4,2\n}\n";
+    const std::string path = scratchDir() + "/material_templates.fbx";
+    writeText(path, text);
+    std::string error;
+    KFbxScene* s = kitImport(path, &error);
+    ASSERT_TRUE(s) << error;
+    auto materialOf = [&](const char* node) {
+        return KFbxCast<KFbxSurfaceMaterial>(
+            findNode(s->GetRootNode(), node)->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+    };
+    auto colour = [](KFbxSurfaceMaterial* m, const char* name) {
+        std::array<double, 3> rgb{};
+        m->FindProperty(name).GetDouble3(rgb.data());
+        return rgb;
+    };
+    KFbxSurfaceMaterial* matt = materialOf("L");
+    ASSERT_NE(matt, nullptr);
+    EXPECT_EQ(matt->FindProperty("ShadingModel").GetString(), KString("Lambert"));
+    expectNear(colour(matt, "DiffuseColor"), {0.3, 0.3, 0.3});
+    // Not in the Lambert template: the format's default.
+    expectNear(colour(matt, "AmbientColor"), {0.2, 0.2, 0.2});
+    KFbxSurfaceMaterial* shiny = materialOf("P");
+    ASSERT_NE(shiny, nullptr);
+    EXPECT_EQ(shiny->FindProperty("ShadingModel").GetString(), KString("Phong"));
+    expectNear(colour(shiny, "DiffuseColor"), {1, 0, 0});
+    expectNear(colour(shiny, "SpecularColor"), {0.5, 0.5, 0.5});
 }
 
 class KitEvaluator : public ::testing::Test {

@@ -1,11 +1,11 @@
 #include "tools/FbxAsciiWriter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <iterator>
+#include <set>
 
 namespace fbxw {
 
@@ -42,13 +42,34 @@ Material Material::phong(const std::string& name, glm::dvec3 ambient, glm::dvec3
     return m;
 }
 
-NodeTrack& AnimStack::track(int node)
+namespace {
+
+NodeTrack& trackOf(std::vector<NodeTrack>& tracks, int node)
 {
     for (auto& t : tracks)
         if (t.node == node) return t;
     tracks.push_back(NodeTrack{});
     tracks.back().node = node;
     return tracks.back();
+}
+
+}  // namespace
+
+NodeTrack& AnimLayer::track(int node)
+{
+    return trackOf(tracks, node);
+}
+
+NodeTrack& AnimStack::track(int node)
+{
+    return trackOf(tracks, node);
+}
+
+AnimLayer& AnimStack::addLayer(const std::string& layerName)
+{
+    layers.push_back(AnimLayer{});
+    layers.back().name = layerName;
+    return layers.back();
 }
 
 int Scene::addMesh(Mesh mesh)
@@ -97,52 +118,129 @@ bool fail(std::string* error, const std::string& why)
     return false;
 }
 
-// Shortest text that reads back as the same double.
-std::string num(double v)
-{
-    if (v == 0.0) return "0";  // also folds -0
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
-std::string vec(const glm::dvec3& v) { return num(v.x) + "," + num(v.y) + "," + num(v.z); }
-
-std::string base64(const std::vector<unsigned char>& bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned b0 = bytes[i];
-        const unsigned b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-        const unsigned b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-        const unsigned v = (b0 << 16) | (b1 << 8) | b2;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
-    }
-    return out;
-}
-
 // Names go inside double quotes; the format has no escape for them.
 bool nameOk(const std::string& s)
 {
     return s.find_first_of("\"\n\r") == std::string::npos;
 }
 
-void writeArray(std::ostream& out, const std::string& indent, const char* key,
-                const std::vector<std::string>& values)
+bool validateTracks(const std::vector<NodeTrack>& tracks, int nodeCount, const std::string& where, std::string* error)
 {
-    out << indent << key << ": *" << values.size() << " {\n" << indent << "\ta: ";
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i) out << (i % 16 == 0 ? ",\n" + indent + "\t" : std::string(","));
-        out << values[i];
+    for (const NodeTrack& t : tracks) {
+        if (t.node < 0 || t.node >= nodeCount) return fail(error, where + ": track of a bad node index");
+        for (const auto* keys : {&t.translation, &t.rotation, &t.scaling}) {
+            for (size_t k = 1; k < keys->size(); ++k)
+                if ((*keys)[k].time < (*keys)[k - 1].time) return fail(error, where + ": keys not sorted by time");
+            if (t.keyAttrs.size() > 1 && !keys->empty() && keys->size() != t.keyAttrs.size())
+                return fail(error, where + ": key attribute count != key count");
+        }
     }
-    out << "\n" << indent << "}\n";
+    return true;
+}
+
+Record scopedRecord(const std::string& name, std::vector<Value> values = {})
+{
+    return Record{name, std::move(values), {}, true};
+}
+
+// A property ("P" record); its numbers are stored as exporters store them
+// for its type.
+Record property(const std::string& name, const std::string& type, const std::string& label,
+                const std::string& flags, const std::vector<double>& numbers = {})
+{
+    static const std::set<std::string> kInts = {"int",  "Int",  "enum",    "Enum",
+                                                "bool", "Bool", "Integer", "Visibility Inheritance"};
+    Record p{"P", {Value::string(name), Value::string(type), Value::string(label), Value::string(flags)}, {}, false};
+    for (double x : numbers) {
+        if (type == "KTime" || type == "ULongLong") p.values.push_back(Value::int64(std::llround(x)));
+        else if (kInts.count(type)) p.values.push_back(Value::int32(std::llround(x)));
+        else p.values.push_back(Value::float64(x));
+    }
+    return p;
+}
+
+Record textProperty(const std::string& name, const std::string& type, const std::string& label,
+                    const std::string& flags, const std::string& text)
+{
+    Record p = property(name, type, label, flags);
+    p.values.push_back(Value::string(text));
+    return p;
+}
+
+Record timeProperty(const std::string& name, long long ticks)
+{
+    Record p = property(name, "KTime", "Time", "");
+    p.values.push_back(Value::int64(ticks));
+    return p;
+}
+
+std::vector<double> numbers(const glm::dvec3& v) { return {v.x, v.y, v.z}; }
+
+Record link(const char* kind, long long child, long long parent, const std::string& property = std::string())
+{
+    Record c{"C", {Value::string(kind), Value::int64(child), Value::int64(parent)}, {}, false};
+    if (!property.empty()) c.values.push_back(Value::string(property));
+    return c;
+}
+
+// The key attributes of a curve as the file's runs: flags, four data words
+// and a key count per run of equal neighbours.
+void addKeyAttrs(Record& curve, const NodeTrack& track, size_t keyCount)
+{
+    std::vector<KeyAttr> runs;
+    std::vector<std::int64_t> counts;
+    for (size_t k = 0; k < keyCount; ++k) {
+        const KeyAttr attr = track.keyAttrs.empty()        ? KeyAttr{}
+                             : track.keyAttrs.size() == 1 ? track.keyAttrs[0]
+                                                          : track.keyAttrs[k];
+        if (runs.empty() || !(runs.back() == attr)) {
+            runs.push_back(attr);
+            counts.push_back(0);
+        }
+        ++counts.back();
+    }
+    std::vector<std::int64_t> flags;
+    std::vector<std::uint32_t> data;
+    for (const KeyAttr& a : runs) {
+        flags.push_back(a.flags);
+        data.insert(data.end(), std::begin(a.data), std::end(a.data));
+    }
+    curve.add("KeyAttrFlags", {Value::int32Array(flags)});
+    curve.add("KeyAttrDataFloat", {Value::wordArray(data)});
+    curve.add("KeyAttrRefCount", {Value::int32Array(counts)});
 }
 
 }  // namespace
+
+KeyAttr KeyAttr::constant(bool next)
+{
+    KeyAttr a;
+    a.flags = 0x2 | (next ? 0x100 : 0);
+    return a;
+}
+
+KeyAttr KeyAttr::tcb(float tension, float continuity, float bias)
+{
+    KeyAttr a;
+    a.flags = 0x8 | 0x200;
+    a.data[0] = floatWord(tension);
+    a.data[1] = floatWord(continuity);
+    a.data[2] = floatWord(bias);
+    a.data[3] = 0;
+    return a;
+}
+
+bool KeyAttr::operator==(const KeyAttr& other) const
+{
+    return flags == other.flags && std::equal(std::begin(data), std::end(data), std::begin(other.data));
+}
+
+std::uint32_t floatWord(float value)
+{
+    std::uint32_t word;
+    std::memcpy(&word, &value, 4);
+    return word;
+}
 
 bool validateScene(const Scene& scene, std::string* error)
 {
@@ -201,26 +299,35 @@ bool validateScene(const Scene& scene, std::string* error)
         if (!nameOk(s.name) || s.name.empty())
             return fail(error, "animation stack with an empty or unquotable name");
         if (s.stop < s.start) return fail(error, "animation stack " + s.name + ": stop before start");
-        for (const NodeTrack& t : s.tracks) {
-            if (t.node < 0 || t.node >= nodeCount)
-                return fail(error, "animation stack " + s.name + ": track of a bad node index");
-            for (const auto* keys : {&t.translation, &t.rotation, &t.scaling})
-                for (size_t k = 1; k < keys->size(); ++k)
-                    if ((*keys)[k].time < (*keys)[k - 1].time)
-                        return fail(error, "animation stack " + s.name + ": keys not sorted by time");
+        const std::string where = "animation stack " + s.name;
+        if (!validateTracks(s.tracks, nodeCount, where, error)) return false;
+        for (const AnimLayer& l : s.layers) {
+            if (!nameOk(l.name) || l.name.empty())
+                return fail(error, where + ": layer with an empty or unquotable name");
+            if (l.blendMode && (*l.blendMode < 0 || *l.blendMode > 2))
+                return fail(error, where + ", layer " + l.name + ": unknown blend mode");
+            if (l.weight && !(*l.weight >= 0.0 && *l.weight <= 100.0))
+                return fail(error, where + ", layer " + l.name + ": weight outside 0..100");
+            if (!validateTracks(l.tracks, nodeCount, where + ", layer " + l.name, error)) return false;
         }
     }
     if (!nameOk(scene.activeStack)) return fail(error, "active stack name holds a quote or line break");
+    const Thumbnail& thumb = scene.thumbnail;
+    if (!thumb.image.empty()) {
+        if (thumb.format != 0 && thumb.format != 1) return fail(error, "thumbnail: unknown format");
+        const size_t pixels = thumb.size > 0 ? static_cast<size_t>(thumb.size) * static_cast<size_t>(thumb.size) : 0;
+        if (thumb.image.size() != pixels * (thumb.format == 0 ? 3 : 4))
+            return fail(error, "thumbnail: byte count != size x size pixels");
+    }
     return true;
 }
 
-bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* error)
+std::vector<Record> sceneRecords(const Scene& scene)
 {
-    if (!validateScene(scene, error)) return false;
-
     // Object ids: fixed bases per kind keep files stable between runs.
     const long long modelBase = 100000000LL, geometryBase = 200000000LL, materialBase = 300000000LL,
-                    textureBase = 400000000LL, animBase = 500000000LL, documentId = 900000000LL;
+                    textureBase = 400000000LL, videoBase = 450000000LL, animBase = 500000000LL,
+                    documentId = 900000000LL;
     long long nextAnimId = animBase;
 
     // One texture object per distinct file name, shared by the materials using it.
@@ -254,71 +361,82 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
     const double spanStart = scene.hasTimeSpan ? scene.timeSpanStart : activeStack ? activeStack->start : 0.0;
     const double spanStop = scene.hasTimeSpan ? scene.timeSpanStop : activeStack ? activeStack->stop : 0.0;
 
-    std::ostringstream out;
-    std::ostringstream conns;  // Connections, gathered while objects are written
+    std::vector<Record> document;
 
-    out << "; FBX 7.4.0 project file\n"
-           "; ----------------------------------------------------\n\n"
-           "FBXHeaderExtension:  {\n"
-           "\tFBXHeaderVersion: 1003\n"
-           "\tFBXVersion: 7400\n"
-           "\tCreationTimeStamp:  {\n"
-           "\t\tVersion: 1000\n\t\tYear: 2012\n\t\tMonth: 1\n\t\tDay: 1\n"
-           "\t\tHour: 0\n\t\tMinute: 0\n\t\tSecond: 0\n\t\tMillisecond: 0\n"
-           "\t}\n"
-           "\tCreator: \"levelbuilder FBX ASCII writer\"\n"
-           "}\n"
-           "GlobalSettings:  {\n"
-           "\tVersion: 1000\n"
-           "\tProperties70:  {\n"
-           "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
-           "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
-           "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
-           "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
-           "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
-           "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
-           "\t\tP: \"OriginalUpAxis\", \"int\", \"Integer\", \"\",1\n"
-           "\t\tP: \"OriginalUpAxisSign\", \"int\", \"Integer\", \"\",1\n"
-           "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",1\n"
-           "\t\tP: \"OriginalUnitScaleFactor\", \"double\", \"Number\", \"\",1\n"
-           "\t\tP: \"AmbientColor\", \"ColorRGB\", \"Color\", \"\",0,0,0\n"
-           "\t\tP: \"DefaultCamera\", \"KString\", \"\", \"\", \"Producer Perspective\"\n"
-           // Default time mode: key times come out of Assimp in seconds.
-           "\t\tP: \"TimeMode\", \"enum\", \"\", \"\",0\n"
-           "\t\tP: \"TimeSpanStart\", \"KTime\", \"Time\", \"\","
-        << secondsToTicks(spanStart)
-        << "\n"
-           "\t\tP: \"TimeSpanStop\", \"KTime\", \"Time\", \"\","
-        << secondsToTicks(spanStop)
-        << "\n"
-           "\t\tP: \"CustomFrameRate\", \"double\", \"Number\", \"\",-1\n"
-           "\t}\n"
-           "}\n\n";
+    Record header = scopedRecord("FBXHeaderExtension");
+    header.add("FBXHeaderVersion", {Value::int32(1003)});
+    header.add("FBXVersion", {Value::int32(7400)});
+    {
+        Record& stamp = header.add("CreationTimeStamp");
+        const std::pair<const char*, int> fields[] = {{"Version", 1000}, {"Year", 2012},  {"Month", 1},
+                                                      {"Day", 1},        {"Hour", 0},     {"Minute", 0},
+                                                      {"Second", 0},     {"Millisecond", 0}};
+        for (const auto& [name, value] : fields) stamp.add(name, {Value::int32(value)});
+    }
+    header.add("Creator", {Value::string("levelbuilder FBX ASCII writer")});
+    if (!scene.thumbnail.image.empty()) {
+        Record& info = header.add("SceneInfo", {Value::name("SceneInfo", "GlobalInfo"), Value::string("UserData")});
+        info.add("Type", {Value::string("UserData")});
+        info.add("Version", {Value::int32(100)});
+        {
+            Record& meta = info.add("MetaData");
+            meta.add("Version", {Value::int32(100)});
+            for (const char* field : {"Title", "Subject", "Author", "Keywords", "Revision", "Comment"})
+                meta.add(field, {Value::string("")});
+        }
+        Record& thumb = info.add("Thumbnail");
+        thumb.add("Version", {Value::int32(100)});
+        thumb.add("Format", {Value::int32(scene.thumbnail.format)});
+        thumb.add("Size", {Value::int32(scene.thumbnail.size)});
+        thumb.add("Encoding", {Value::int32(0)});
+        thumb.add("ImageData", {Value::byteArray(scene.thumbnail.image)});
+    }
+    document.push_back(std::move(header));
 
-    out << "Documents:  {\n"
-           "\tCount: 1\n"
-           "\tDocument: "
-        << documentId
-        << ", \"\", \"Scene\" {\n"
-           "\t\tProperties70:  {\n"
-           "\t\t\tP: \"SourceObject\", \"object\", \"\", \"\"\n"
-           "\t\t\tP: \"ActiveAnimStackName\", \"KString\", \"\", \"\", \""
-        << active
-        << "\"\n"
-           "\t\t}\n"
-           "\t\tRootNode: 0\n"
-           "\t}\n"
-           "}\n\n"
-           "References:  {\n}\n\n";
+    {
+        Record settings = scopedRecord("GlobalSettings");
+        settings.add("Version", {Value::int32(1000)});
+        Record& p = settings.add("Properties70");
+        const std::pair<const char*, int> axes[] = {{"UpAxis", 1},    {"UpAxisSign", 1},     {"FrontAxis", 2},
+                                                    {"FrontAxisSign", 1}, {"CoordAxis", 0}, {"CoordAxisSign", 1},
+                                                    {"OriginalUpAxis", 1}, {"OriginalUpAxisSign", 1}};
+        for (const auto& [name, value] : axes) p.children.push_back(property(name, "int", "Integer", "", {double(value)}));
+        p.children.push_back(property("UnitScaleFactor", "double", "Number", "", {1}));
+        p.children.push_back(property("OriginalUnitScaleFactor", "double", "Number", "", {1}));
+        p.children.push_back(property("AmbientColor", "ColorRGB", "Color", "", {0, 0, 0}));
+        p.children.push_back(textProperty("DefaultCamera", "KString", "", "", "Producer Perspective"));
+        // The default time mode.
+        p.children.push_back(property("TimeMode", "enum", "", "", {0}));
+        p.children.push_back(timeProperty("TimeSpanStart", secondsToTicks(spanStart)));
+        p.children.push_back(timeProperty("TimeSpanStop", secondsToTicks(spanStop)));
+        p.children.push_back(property("CustomFrameRate", "double", "Number", "", {-1}));
+        document.push_back(std::move(settings));
+    }
+
+    {
+        Record documents = scopedRecord("Documents");
+        documents.add("Count", {Value::int32(1)});
+        Record& doc = documents.add("Document", {Value::int32(documentId), Value::string(""), Value::string("Scene")});
+        Record& p = doc.add("Properties70");
+        p.children.push_back(property("SourceObject", "object", "", ""));
+        p.children.push_back(textProperty("ActiveAnimStackName", "KString", "", "", active));
+        doc.add("RootNode", {Value::int64(0)});
+        document.push_back(std::move(documents));
+    }
+    document.push_back(scopedRecord("References"));
 
     // Curve counts for the definitions.
-    size_t layerCount = scene.stacks.size(), curveNodeCount = 0, curveCount = 0;
-    for (const auto& s : scene.stacks)
-        for (const auto& t : s.tracks) {
-            if (!t.translation.empty()) ++curveNodeCount, curveCount += 3;
-            if (!t.rotation.empty()) ++curveNodeCount, curveCount += 3;
-            if (!t.scaling.empty()) ++curveNodeCount, curveCount += 3;
-        }
+    size_t layerCount = 0, curveNodeCount = 0, curveCount = 0;
+    auto countTracks = [&](const std::vector<NodeTrack>& tracks) {
+        for (const auto& t : tracks)
+            for (const auto* keys : {&t.translation, &t.rotation, &t.scaling})
+                if (!keys->empty()) ++curveNodeCount, curveCount += 3;
+    };
+    for (const auto& s : scene.stacks) {
+        layerCount += 1 + s.layers.size();
+        countTracks(s.tracks);
+        for (const AnimLayer& l : s.layers) countTracks(l.tracks);
+    }
     struct Def {
         const char* type;
         size_t count;
@@ -339,135 +457,126 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
     };
     size_t total = 0;
     for (const Def& d : defs) total += d.count;
-    out << "Definitions:  {\n\tVersion: 100\n\tCount: " << total << "\n";
-    for (const Def& d : defs) {
-        if (!d.count) continue;
-        out << "\tObjectType: \"" << d.type << "\" {\n\t\tCount: " << d.count << "\n";
-        if (std::string(d.type) == "Model" && !scene.modelTemplate.empty()) {
-            out << "\t\tPropertyTemplate: \"FbxNode\" {\n\t\t\tProperties70:  {\n";
-            for (const std::string& p : scene.modelTemplate) out << "\t\t\t\tP: " << p << "\n";
-            out << "\t\t\t}\n\t\t}\n";
+    {
+        Record definitions = scopedRecord("Definitions");
+        definitions.add("Version", {Value::int32(100)});
+        definitions.add("Count", {Value::int32(static_cast<long long>(total))});
+        for (const Def& d : defs) {
+            if (!d.count) continue;
+            Record& type = definitions.add("ObjectType", {Value::string(d.type)});
+            type.add("Count", {Value::int32(static_cast<long long>(d.count))});
+            if (std::string(d.type) == "Model" && !scene.modelTemplate.empty()) {
+                Record& p = type.add("PropertyTemplate", {Value::string("FbxNode")}).add("Properties70");
+                for (const TemplateProperty& t : scene.modelTemplate)
+                    p.children.push_back(property(t.name, t.type, t.label, t.flags, t.numbers));
+            }
         }
-        out << "\t}\n";
+        document.push_back(std::move(definitions));
     }
-    out << "}\n\n";
 
-    out << "Objects:  {\n";
+    Record objects = scopedRecord("Objects");
+    Record connections = scopedRecord("Connections");
 
     // Geometry
     for (size_t i = 0; i < scene.meshes.size(); ++i) {
         const Mesh& m = scene.meshes[i];
         const long long id = geometryBase + static_cast<long long>(i);
-        out << "\tGeometry: " << id << ", \"Geometry::" << m.name << "\", \"Mesh\" {\n";
-        std::vector<std::string> v;
-        v.reserve(m.controlPoints.size() * 3);
-        for (const auto& p : m.controlPoints) {
-            v.push_back(num(p.x));
-            v.push_back(num(p.y));
-            v.push_back(num(p.z));
-        }
-        writeArray(out, "\t\t", "Vertices", v);
-        v.clear();
+        Record& g = objects.add("Geometry", {Value::int64(id), Value::name("Geometry", m.name), Value::string("Mesh")});
+        std::vector<double> v;
+        for (const auto& p : m.controlPoints) v.insert(v.end(), {p.x, p.y, p.z});
+        g.add("Vertices", {Value::doubleArray(v)});
+        std::vector<std::int64_t> indices;
         for (const auto& poly : m.polygons)
-            for (size_t k = 0; k < poly.size(); ++k)
-                v.push_back(std::to_string(k + 1 == poly.size() ? -poly[k] - 1 : poly[k]));
-        writeArray(out, "\t\t", "PolygonVertexIndex", v);
-        out << "\t\tGeometryVersion: 124\n";
+            for (size_t k = 0; k < poly.size(); ++k) indices.push_back(k + 1 == poly.size() ? -poly[k] - 1 : poly[k]);
+        g.add("PolygonVertexIndex", {Value::int32Array(indices)});
+        g.add("GeometryVersion", {Value::int32(124)});
 
-        out << "\t\tLayerElementNormal: 0 {\n"
-               "\t\t\tVersion: 101\n"
-               "\t\t\tName: \"\"\n"
-               "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
-               "\t\t\tReferenceInformationType: \"Direct\"\n";
-        v.clear();
-        for (const auto& n : m.normals) {
-            v.push_back(num(n.x));
-            v.push_back(num(n.y));
-            v.push_back(num(n.z));
+        {
+            Record& normals = g.add("LayerElementNormal", {Value::int32(0)});
+            normals.add("Version", {Value::int32(101)});
+            normals.add("Name", {Value::string("")});
+            normals.add("MappingInformationType", {Value::string("ByPolygonVertex")});
+            normals.add("ReferenceInformationType", {Value::string("Direct")});
+            v.clear();
+            for (const auto& n : m.normals) v.insert(v.end(), {n.x, n.y, n.z});
+            normals.add("Normals", {Value::doubleArray(v)});
         }
-        writeArray(out, "\t\t\t", "Normals", v);
-        out << "\t\t}\n";
-
         if (!m.uvs.empty()) {
-            out << "\t\tLayerElementUV: 0 {\n"
-                   "\t\t\tVersion: 101\n"
-                   "\t\t\tName: \"UVMap\"\n"
-                   "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
-                   "\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+            Record& uvs = g.add("LayerElementUV", {Value::int32(0)});
+            uvs.add("Version", {Value::int32(101)});
+            uvs.add("Name", {Value::string("UVMap")});
+            uvs.add("MappingInformationType", {Value::string("ByPolygonVertex")});
+            uvs.add("ReferenceInformationType", {Value::string("IndexToDirect")});
             v.clear();
-            for (const auto& uv : m.uvs) {
-                v.push_back(num(uv.x));
-                v.push_back(num(uv.y));
+            for (const auto& uv : m.uvs) v.insert(v.end(), {uv.x, uv.y});
+            uvs.add("UV", {Value::doubleArray(v)});
+            std::vector<std::int64_t> uvIndex;
+            for (size_t k = 0; k < m.uvs.size(); ++k) uvIndex.push_back(static_cast<std::int64_t>(k));
+            uvs.add("UVIndex", {Value::int32Array(uvIndex)});
+        }
+        {
+            Record& materials = g.add("LayerElementMaterial", {Value::int32(0)});
+            materials.add("Version", {Value::int32(101)});
+            materials.add("Name", {Value::string("")});
+            std::vector<std::int64_t> slots;
+            if (m.polygonMaterials.empty()) {
+                materials.add("MappingInformationType", {Value::string("AllSame")});
+                slots.push_back(0);
+            } else {
+                materials.add("MappingInformationType", {Value::string("ByPolygon")});
+                slots.assign(m.polygonMaterials.begin(), m.polygonMaterials.end());
             }
-            writeArray(out, "\t\t\t", "UV", v);
-            v.clear();
-            for (size_t k = 0; k < m.uvs.size(); ++k) v.push_back(std::to_string(k));
-            writeArray(out, "\t\t\t", "UVIndex", v);
-            out << "\t\t}\n";
+            materials.add("ReferenceInformationType", {Value::string("IndexToDirect")});
+            materials.add("Materials", {Value::int32Array(slots)});
         }
-
-        out << "\t\tLayerElementMaterial: 0 {\n"
-               "\t\t\tVersion: 101\n"
-               "\t\t\tName: \"\"\n";
-        v.clear();
-        if (m.polygonMaterials.empty()) {
-            out << "\t\t\tMappingInformationType: \"AllSame\"\n";
-            v.push_back("0");
-        } else {
-            out << "\t\t\tMappingInformationType: \"ByPolygon\"\n";
-            for (int slot : m.polygonMaterials) v.push_back(std::to_string(slot));
+        Record& layer = g.add("Layer", {Value::int32(0)});
+        layer.add("Version", {Value::int32(100)});
+        std::vector<const char*> elements = {"LayerElementNormal"};
+        if (!m.uvs.empty()) elements.push_back("LayerElementUV");
+        elements.push_back("LayerElementMaterial");
+        for (const char* type : elements) {
+            Record& e = layer.add("LayerElement");
+            e.add("Type", {Value::string(type)});
+            e.add("TypedIndex", {Value::int32(0)});
         }
-        out << "\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
-        writeArray(out, "\t\t\t", "Materials", v);
-        out << "\t\t}\n";
-
-        out << "\t\tLayer: 0 {\n"
-               "\t\t\tVersion: 100\n"
-               "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementNormal\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n";
-        if (!m.uvs.empty())
-            out << "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementUV\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n";
-        out << "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
-               "\t\t}\n"
-               "\t}\n";
     }
 
     // Models, in array order so siblings keep their order.
     for (size_t i = 0; i < scene.nodes.size(); ++i) {
         const Node& n = scene.nodes[i];
         const long long id = modelBase + static_cast<long long>(i);
-        out << "\tModel: " << id << ", \"Model::" << n.name << "\", \""
-            << (n.mesh >= 0 ? "Mesh" : "Null") << "\" {\n"
-            << "\t\tVersion: 232\n"
-               "\t\tProperties70:  {\n";
+        Record& model = objects.add(
+            "Model", {Value::int64(id), Value::name("Model", n.name), Value::string(n.mesh >= 0 ? "Mesh" : "Null")});
+        model.add("Version", {Value::int32(232)});
+        Record& p = model.add("Properties70");
         if (!n.onlyTranslation) {
-            out << "\t\t\tP: \"RotationActive\", \"bool\", \"\", \"\"," << (n.rotationActive ? 1 : 0) << "\n"
-                << "\t\t\tP: \"InheritType\", \"enum\", \"\", \"\"," << n.inheritType << "\n"
-                << "\t\t\tP: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0,0,0\n";
-            if (n.mesh >= 0) out << "\t\t\tP: \"DefaultAttributeIndex\", \"int\", \"Integer\", \"\",0\n";
+            p.children.push_back(property("RotationActive", "bool", "", "", {n.rotationActive ? 1.0 : 0.0}));
+            p.children.push_back(property("InheritType", "enum", "", "", {double(n.inheritType)}));
+            p.children.push_back(property("ScalingMax", "Vector3D", "Vector", "", {0, 0, 0}));
+            if (n.mesh >= 0) p.children.push_back(property("DefaultAttributeIndex", "int", "Integer", "", {0}));
         }
-        if (n.rotationOrder != 0) out << "\t\t\tP: \"RotationOrder\", \"enum\", \"\", \"\"," << n.rotationOrder << "\n";
+        if (n.rotationOrder != 0)
+            p.children.push_back(property("RotationOrder", "enum", "", "", {double(n.rotationOrder)}));
         const std::pair<const char*, const glm::dvec3*> chain[] = {
             {"RotationOffset", &n.rotationOffset}, {"RotationPivot", &n.rotationPivot},
             {"ScalingOffset", &n.scalingOffset},   {"ScalingPivot", &n.scalingPivot},
             {"PreRotation", &n.preRotation},       {"PostRotation", &n.postRotation},
             {"GeometricTranslation", &n.geometricTranslation}, {"GeometricRotation", &n.geometricRotation}};
         for (const auto& [name, value] : chain)
-            if (*value != glm::dvec3(0.0))
-                out << "\t\t\tP: \"" << name << "\", \"Vector3D\", \"Vector\", \"\"," << vec(*value) << "\n";
+            if (*value != glm::dvec3(0.0)) p.children.push_back(property(name, "Vector3D", "Vector", "", numbers(*value)));
         if (n.geometricScaling != glm::dvec3(1.0))
-            out << "\t\t\tP: \"GeometricScaling\", \"Vector3D\", \"Vector\", \"\"," << vec(n.geometricScaling) << "\n";
-        out << "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," << vec(n.translation) << "\n";
-        if (!n.onlyTranslation)
-            out << "\t\t\tP: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\"," << vec(n.rotation) << "\n"
-                << "\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\"," << vec(n.scaling) << "\n";
-        out << "\t\t}\n"
-               "\t\tShading: T\n"
-               "\t\tCulling: \"CullingOff\"\n"
-               "\t}\n";
+            p.children.push_back(property("GeometricScaling", "Vector3D", "Vector", "", numbers(n.geometricScaling)));
+        p.children.push_back(property("Lcl Translation", "Lcl Translation", "", "A", numbers(n.translation)));
+        if (!n.onlyTranslation) {
+            p.children.push_back(property("Lcl Rotation", "Lcl Rotation", "", "A", numbers(n.rotation)));
+            p.children.push_back(property("Lcl Scaling", "Lcl Scaling", "", "A", numbers(n.scaling)));
+        }
+        model.add("Shading", {Value::character('T')});
+        model.add("Culling", {Value::string("CullingOff")});
         const long long parentId = n.parent < 0 ? 0 : modelBase + n.parent;
-        conns << "\tC: \"OO\"," << id << "," << parentId << "\n";
-        if (n.mesh >= 0) conns << "\tC: \"OO\"," << geometryBase + n.mesh << "," << id << "\n";
-        for (int mat : n.materials) conns << "\tC: \"OO\"," << materialBase + mat << "," << id << "\n";
+        connections.children.push_back(link("OO", id, parentId));
+        if (n.mesh >= 0) connections.children.push_back(link("OO", geometryBase + n.mesh, id));
+        for (int mat : n.materials) connections.children.push_back(link("OO", materialBase + mat, id));
     }
 
     // Materials
@@ -475,81 +584,66 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
         const Material& m = scene.materials[i];
         const long long id = materialBase + static_cast<long long>(i);
         const bool phong = m.shading == ShadingModel::Phong;
-        out << "\tMaterial: " << id << ", \"Material::" << m.name << "\", \"\" {\n"
-            << "\t\tVersion: 102\n"
-            << "\t\tShadingModel: \"" << (phong ? "phong" : "lambert") << "\"\n"
-            << "\t\tMultiLayer: 0\n"
-               "\t\tProperties70:  {\n"
-            << "\t\t\tP: \"ShadingModel\", \"KString\", \"\", \"\", \"" << (phong ? "Phong" : "Lambert") << "\"\n"
-            << "\t\t\tP: \"AmbientColor\", \"Color\", \"\", \"A\"," << vec(m.ambient) << "\n"
-            << "\t\t\tP: \"AmbientFactor\", \"Number\", \"\", \"A\"," << num(m.ambientFactor) << "\n"
-            << "\t\t\tP: \"DiffuseColor\", \"Color\", \"\", \"A\"," << vec(m.diffuse) << "\n"
-            << "\t\t\tP: \"DiffuseFactor\", \"Number\", \"\", \"A\"," << num(m.diffuseFactor) << "\n"
-            << "\t\t\tP: \"EmissiveColor\", \"Color\", \"\", \"A\",0,0,0\n"
-            << "\t\t\tP: \"EmissiveFactor\", \"Number\", \"\", \"A\",0\n";
-        if (phong)
-            out << "\t\t\tP: \"SpecularColor\", \"Color\", \"\", \"A\"," << vec(m.specular) << "\n"
-                << "\t\t\tP: \"SpecularFactor\", \"Number\", \"\", \"A\"," << num(m.specularFactor) << "\n"
-                << "\t\t\tP: \"ShininessExponent\", \"Number\", \"\", \"A\"," << num(m.shininess) << "\n"
-                << "\t\t\tP: \"Shininess\", \"Number\", \"\", \"A\"," << num(m.shininess) << "\n";
-        out << "\t\t}\n\t}\n";
+        Record& material =
+            objects.add("Material", {Value::int64(id), Value::name("Material", m.name), Value::string("")});
+        material.add("Version", {Value::int32(102)});
+        material.add("ShadingModel", {Value::string(phong ? "phong" : "lambert")});
+        material.add("MultiLayer", {Value::int32(0)});
+        Record& p = material.add("Properties70");
+        p.children.push_back(textProperty("ShadingModel", "KString", "", "", phong ? "Phong" : "Lambert"));
+        p.children.push_back(property("AmbientColor", "Color", "", "A", numbers(m.ambient)));
+        p.children.push_back(property("AmbientFactor", "Number", "", "A", {m.ambientFactor}));
+        p.children.push_back(property("DiffuseColor", "Color", "", "A", numbers(m.diffuse)));
+        p.children.push_back(property("DiffuseFactor", "Number", "", "A", {m.diffuseFactor}));
+        p.children.push_back(property("EmissiveColor", "Color", "", "A", {0, 0, 0}));
+        p.children.push_back(property("EmissiveFactor", "Number", "", "A", {0}));
+        if (phong) {
+            p.children.push_back(property("SpecularColor", "Color", "", "A", numbers(m.specular)));
+            p.children.push_back(property("SpecularFactor", "Number", "", "A", {m.specularFactor}));
+            p.children.push_back(property("ShininessExponent", "Number", "", "A", {m.shininess}));
+            p.children.push_back(property("Shininess", "Number", "", "A", {m.shininess}));
+        }
         if (materialTexture[i] >= 0)
-            conns << "\tC: \"OP\"," << textureBase + materialTexture[i] << "," << id << ", \"DiffuseColor\"\n";
+            connections.children.push_back(link("OP", textureBase + materialTexture[i], id, "DiffuseColor"));
     }
 
     // Textures, with a video object for those whose bytes the file carries.
-    const long long videoBase = 450000000LL;
     for (size_t i = 0; i < textureFiles.size(); ++i) {
         const std::string& file = textureFiles[i];
         const Material* owner = textureOwner[i];
         const std::string relative = owner->textureRelativeName.empty() ? file : owner->textureRelativeName;
-        std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+        const size_t slash = file.find_last_of("/\\");
+        const std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
+        const long long textureId = textureBase + static_cast<long long>(i);
         if (!owner->embeddedTexture.empty()) {
             const long long videoId = videoBase + static_cast<long long>(i);
-            out << "\tVideo: " << videoId << ", \"Video::" << base << "\", \"Clip\" {\n"
-                << "\t\tType: \"Clip\"\n"
-                << "\t\tProperties70:  {\n"
-                << "\t\t\tP: \"Path\", \"KString\", \"XRefUrl\", \"\", \"" << file << "\"\n"
-                << "\t\t}\n"
-                << "\t\tUseMipMap: 0\n"
-                << "\t\tFilename: \"" << file << "\"\n"
-                << "\t\tRelativeFilename: \"" << relative << "\"\n"
-                << "\t\tContent: , \"" << base64(owner->embeddedTexture) << "\"\n"
-                << "\t}\n";
-            conns << "\tC: \"OO\"," << videoId << "," << textureBase + static_cast<long long>(i) << "\n";
+            Record& video =
+                objects.add("Video", {Value::int64(videoId), Value::name("Video", base), Value::string("Clip")});
+            video.add("Type", {Value::string("Clip")});
+            video.add("Properties70").children.push_back(textProperty("Path", "KString", "XRefUrl", "", file));
+            video.add("UseMipMap", {Value::int32(0)});
+            video.add("Filename", {Value::string(file)});
+            video.add("RelativeFilename", {Value::string(relative)});
+            video.add("Content", {Value::raw(owner->embeddedTexture)});
+            connections.children.push_back(link("OO", videoId, textureId));
         }
-        out << "\tTexture: " << textureBase + static_cast<long long>(i) << ", \"Texture::" << base << "\", \"\" {\n"
-            << "\t\tType: \"TextureVideoClip\"\n"
-               "\t\tVersion: 202\n"
-            << "\t\tTextureName: \"Texture::" << base << "\"\n"
-            << "\t\tProperties70:  {\n"
-               "\t\t\tP: \"UseMaterial\", \"bool\", \"\", \"\",1\n"
-               "\t\t}\n"
-            << "\t\tFileName: \"" << file << "\"\n"
-            << "\t\tRelativeFilename: \"" << relative << "\"\n"
-            << "\t\tModelUVTranslation: 0,0\n"
-               "\t\tModelUVScaling: 1,1\n"
-               "\t\tTexture_Alpha_Source: \"None\"\n"
-               "\t\tCropping: 0,0,0,0\n"
-               "\t}\n";
+        Record& texture =
+            objects.add("Texture", {Value::int64(textureId), Value::name("Texture", base), Value::string("")});
+        texture.add("Type", {Value::string("TextureVideoClip")});
+        texture.add("Version", {Value::int32(202)});
+        texture.add("TextureName", {Value::string("Texture::" + base)});
+        texture.add("Properties70").children.push_back(property("UseMaterial", "bool", "", "", {1}));
+        texture.add("FileName", {Value::string(file)});
+        texture.add("RelativeFilename", {Value::string(relative)});
+        texture.add("ModelUVTranslation", {Value::float64(0), Value::float64(0)});
+        texture.add("ModelUVScaling", {Value::float64(1), Value::float64(1)});
+        texture.add("Texture_Alpha_Source", {Value::string("None")});
+        texture.add("Cropping", {Value::int32(0), Value::int32(0), Value::int32(0), Value::int32(0)});
     }
 
-    // Animation: stack <- layer <- curve node (T or R of a model) <- 3 curves.
-    for (const AnimStack& s : scene.stacks) {
-        const long long stackId = nextAnimId++;
-        const long long layerId = nextAnimId++;
-        const long long start = secondsToTicks(s.start), stop = secondsToTicks(s.stop);
-        out << "\tAnimationStack: " << stackId << ", \"AnimStack::" << s.name << "\", \"\" {\n"
-            << "\t\tProperties70:  {\n"
-            << "\t\t\tP: \"LocalStart\", \"KTime\", \"Time\", \"\"," << start << "\n"
-            << "\t\t\tP: \"LocalStop\", \"KTime\", \"Time\", \"\"," << stop << "\n"
-            << "\t\t\tP: \"ReferenceStart\", \"KTime\", \"Time\", \"\"," << start << "\n"
-            << "\t\t\tP: \"ReferenceStop\", \"KTime\", \"Time\", \"\"," << stop << "\n"
-            << "\t\t}\n\t}\n";
-        out << "\tAnimationLayer: " << layerId << ", \"AnimLayer::BaseLayer\", \"\" {\n\t}\n";
-        conns << "\tC: \"OO\"," << layerId << "," << stackId << "\n";
-
-        for (const NodeTrack& t : s.tracks) {
+    // Animation: stack <- layers <- curve node (T, R or S of a model) <- 3 curves.
+    auto addTracks = [&](const std::vector<NodeTrack>& tracks, long long layerId) {
+        for (const NodeTrack& t : tracks) {
             const long long modelId = modelBase + t.node;
             const std::pair<const std::vector<VectorKey>*, const char*> channels[] = {
                 {&t.translation, "T"}, {&t.rotation, "R"}, {&t.scaling, "S"}};
@@ -557,61 +651,90 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
                 if (keys->empty()) continue;
                 const long long nodeId = nextAnimId++;
                 const glm::dvec3 first = keys->front().value;
-                out << "\tAnimationCurveNode: " << nodeId << ", \"AnimCurveNode::" << tag << "\", \"\" {\n"
-                    << "\t\tProperties70:  {\n"
-                    << "\t\t\tP: \"d|X\", \"Number\", \"\", \"A\"," << num(first.x) << "\n"
-                    << "\t\t\tP: \"d|Y\", \"Number\", \"\", \"A\"," << num(first.y) << "\n"
-                    << "\t\t\tP: \"d|Z\", \"Number\", \"\", \"A\"," << num(first.z) << "\n"
-                    << "\t\t}\n\t}\n";
-                conns << "\tC: \"OO\"," << nodeId << "," << layerId << "\n";
-                conns << "\tC: \"OP\"," << nodeId << "," << modelId << ", \""
-                      << (tag[0] == 'T' ? "Lcl Translation" : tag[0] == 'R' ? "Lcl Rotation" : "Lcl Scaling")
-                      << "\"\n";
+                Record& curveNode = objects.add(
+                    "AnimationCurveNode", {Value::int64(nodeId), Value::name("AnimCurveNode", tag), Value::string("")});
+                Record& p = curveNode.add("Properties70");
+                p.children.push_back(property("d|X", "Number", "", "A", {first.x}));
+                p.children.push_back(property("d|Y", "Number", "", "A", {first.y}));
+                p.children.push_back(property("d|Z", "Number", "", "A", {first.z}));
+                connections.children.push_back(link("OO", nodeId, layerId));
+                connections.children.push_back(
+                    link("OP", nodeId, modelId,
+                         tag[0] == 'T' ? "Lcl Translation" : tag[0] == 'R' ? "Lcl Rotation" : "Lcl Scaling"));
                 const char* axes[3] = {"d|X", "d|Y", "d|Z"};
                 for (int a = 0; a < 3; ++a) {
                     const long long curveId = nextAnimId++;
-                    std::vector<std::string> times, values;
+                    std::vector<std::int64_t> times;
+                    std::vector<float> values;
                     for (const VectorKey& k : *keys) {
-                        times.push_back(std::to_string(secondsToTicks(k.time)));
-                        values.push_back(num(static_cast<float>(k.value[a])));
+                        times.push_back(secondsToTicks(k.time));
+                        values.push_back(static_cast<float>(k.value[a]));
                     }
-                    out << "\tAnimationCurve: " << curveId << ", \"AnimCurve::\", \"\" {\n"
-                        << "\t\tDefault: " << num(first[a]) << "\n"
-                        << "\t\tKeyVer: 4009\n";
-                    writeArray(out, "\t\t", "KeyTime", times);
-                    writeArray(out, "\t\t", "KeyValueFloat", values);
-                    // One key attribute for every key.
-                    out << "\t\tKeyAttrFlags: *1 {\n\t\t\ta: " << t.keyFlags << "\n\t\t}\n"
-                        << "\t\tKeyAttrDataFloat: *4 {\n\t\t\ta: " << num(t.keyData[0]) << "," << num(t.keyData[1])
-                        << "," << num(t.keyData[2]) << "," << num(t.keyData[3]) << "\n\t\t}\n"
-                        << "\t\tKeyAttrRefCount: *1 {\n\t\t\ta: " << keys->size() << "\n\t\t}\n"
-                        << "\t}\n";
-                    conns << "\tC: \"OP\"," << curveId << "," << nodeId << ", \"" << axes[a] << "\"\n";
+                    Record& curve = objects.add(
+                        "AnimationCurve", {Value::int64(curveId), Value::name("AnimCurve", ""), Value::string("")});
+                    curve.add("Default", {Value::float64(first[a])});
+                    curve.add("KeyVer", {Value::int32(4009)});
+                    curve.add("KeyTime", {Value::int64Array(times)});
+                    curve.add("KeyValueFloat", {Value::floatArray(values)});
+                    addKeyAttrs(curve, t, keys->size());
+                    connections.children.push_back(link("OP", curveId, nodeId, axes[a]));
                 }
             }
         }
+    };
+    for (const AnimStack& s : scene.stacks) {
+        const long long stackId = nextAnimId++;
+        const long long layerId = nextAnimId++;
+        const long long start = secondsToTicks(s.start), stop = secondsToTicks(s.stop);
+        Record& stack =
+            objects.add("AnimationStack", {Value::int64(stackId), Value::name("AnimStack", s.name), Value::string("")});
+        Record& p = stack.add("Properties70");
+        p.children.push_back(timeProperty("LocalStart", start));
+        p.children.push_back(timeProperty("LocalStop", stop));
+        p.children.push_back(timeProperty("ReferenceStart", start));
+        p.children.push_back(timeProperty("ReferenceStop", stop));
+        objects.children.push_back(scopedRecord(
+            "AnimationLayer", {Value::int64(layerId), Value::name("AnimLayer", "BaseLayer"), Value::string("")}));
+        connections.children.push_back(link("OO", layerId, stackId));
+        addTracks(s.tracks, layerId);
+        for (const AnimLayer& l : s.layers) {
+            const long long id = nextAnimId++;
+            Record& layer =
+                objects.add("AnimationLayer", {Value::int64(id), Value::name("AnimLayer", l.name), Value::string("")});
+            if (l.weight || l.blendMode) {
+                Record& lp = layer.add("Properties70");
+                if (l.weight) lp.children.push_back(property("Weight", "Number", "", "A", {*l.weight}));
+                if (l.blendMode) lp.children.push_back(property("BlendMode", "enum", "", "", {double(*l.blendMode)}));
+            }
+            connections.children.push_back(link("OO", id, stackId));
+            addTracks(l.tracks, id);
+        }
     }
-    out << "}\n\n";
+    document.push_back(std::move(objects));
+    document.push_back(std::move(connections));
 
-    out << "Connections:  {\n" << conns.str() << "}\n\n";
-
-    out << "Takes:  {\n\tCurrent: \"" << active << "\"\n";
+    Record takes = scopedRecord("Takes");
+    takes.add("Current", {Value::string(active)});
     for (const AnimStack& s : scene.stacks) {
         if (!s.hasTake) continue;
         std::string file = s.name;
         std::replace(file.begin(), file.end(), ' ', '_');
         const long long start = secondsToTicks(s.start), stop = secondsToTicks(s.stop);
-        out << "\tTake: \"" << s.name << "\" {\n"
-            << "\t\tFileName: \"" << file << ".tak\"\n"
-            << "\t\tLocalTime: " << start << "," << stop << "\n"
-            << "\t\tReferenceTime: " << start << "," << stop << "\n"
-            << "\t}\n";
+        Record& take = takes.add("Take", {Value::string(s.name)});
+        take.add("FileName", {Value::string(file + ".tak")});
+        take.add("LocalTime", {Value::int64(start), Value::int64(stop)});
+        take.add("ReferenceTime", {Value::int64(start), Value::int64(stop)});
     }
-    out << "}\n";
+    document.push_back(std::move(takes));
+    return document;
+}
 
+bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* error)
+{
+    if (!validateScene(scene, error)) return false;
+    const std::string text = asciiText(sceneRecords(scene));
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return fail(error, "cannot open " + path + " for writing");
-    const std::string text = out.str();
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) return fail(error, "cannot write " + path);

@@ -1,10 +1,11 @@
-// A small writer for FBX 7.4 ASCII scenes: node tree, polygon meshes with
-// per-corner normals and UVs, Lambert/Phong materials with an optional diffuse
-// texture, and animation stacks with translation/rotation curves.
+// A small writer for FBX scenes: node tree, polygon meshes with per-corner
+// normals and UVs, Lambert/Phong materials with an optional diffuse texture,
+// and animation stacks with layers of translation/rotation/scaling curves.
+// The scene becomes one tree of FBX records (tools/FbxRecords.h), written as
+// FBX 7.4 ASCII here or in binary form by tools/FbxBinaryWriter.h.
 //
 // Used by the level builder and by tests that need small fixture scenes.
-// The files read back through Assimp 5.2 (FBX importer) and follow the layout
-// the FBX SDK writes, so the SDK reads them as well.
+// The files follow the layout the FBX SDK writes.
 //
 // Usage:
 //   fbxw::Scene scene;
@@ -19,13 +20,16 @@
 //
 // Link the CMake target `fbxwriter`; a test under tests/ that includes this
 // header is linked with it automatically (see tools/CMakeLists.txt).
-// Mesh corners keep their own vertices in Assimp (no joining), and a Lambert
-// material comes back from Assimp without a shading-mode key, a Phong one with
-// aiShadingMode_Phong. Key times come back in seconds (ticks per second 1).
+// Mesh corners keep their own vertices (no joining). Key times are written
+// in FBX ticks from seconds; the file's time mode is the default one.
 #pragma once
+
+#include "tools/FbxRecords.h"
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,30 +117,85 @@ struct VectorKey {
     glm::dvec3 value{0.0};
 };
 
-// Keys of one node in one stack. Keys must be sorted by time. A channel without
-// keys is not animated.
+// How a key runs on to the next one: its flags, and the four data words the
+// file keeps beside them.
+struct KeyAttr {
+    int flags = 0x4;  // linear
+    // Right slope, next left slope, packed weights, packed velocities; for
+    // TCB keys tension, continuity and bias. Kept as the words the file holds.
+    std::uint32_t data[4] = {0, 0, 218434821, 0};
+
+    // Constant (0x2): the key's value holds until the next key; with next
+    // (0x100), the next key's value holds from just after this key.
+    static KeyAttr constant(bool next);
+    // Cubic (0x8) with TCB tangents (0x200).
+    static KeyAttr tcb(float tension, float continuity = 0.0f, float bias = 0.0f);
+
+    bool operator==(const KeyAttr& other) const;
+};
+
+// The 32-bit pattern of a float, as key attribute data holds it.
+std::uint32_t floatWord(float value);
+
+// Keys of one node in one layer. Keys must be sorted by time. A channel
+// without keys is not animated.
 struct NodeTrack {
     int node = -1;
     std::vector<VectorKey> translation;
     std::vector<VectorKey> rotation;  // degrees
     std::vector<VectorKey> scaling;
-    // Key flags of every key (linear unless set), and the four attribute
-    // values written with them (slopes, packed weights, packed velocities).
-    int keyFlags = 4;
-    double keyData[4] = {0.0, 0.0, 218434821.0, 0.0};
+    // Key attributes, the same for each channel: none (every key linear),
+    // one for every key, or one per key. Equal neighbours share one entry of
+    // the file's attribute runs.
+    std::vector<KeyAttr> keyAttrs;
+};
+
+// An animation layer blended over the ones before it. BlendMode and Weight
+// are written only when set; left out, the format's defaults hold
+// (additive, 100).
+struct AnimLayer {
+    std::string name;
+    std::optional<int> blendMode;  // 0 additive, 1 override, 2 override passthrough
+    std::optional<double> weight;  // percent, 0..100
+    std::vector<NodeTrack> tracks;
+
+    // The track of a node, created on first use. The reference lasts until the
+    // next track is created.
+    NodeTrack& track(int node);
 };
 
 struct AnimStack {
     std::string name;
     double start = 0.0;  // seconds
     double stop = 0.0;   // seconds
+    // The base layer's tracks.
     std::vector<NodeTrack> tracks;
+    // Layers after the base layer, in blending order.
+    std::vector<AnimLayer> layers;
     // Whether "Takes" holds a take of this name (with start..stop as its LocalTime).
     bool hasTake = true;
 
-    // The track of a node, created on first use. The reference lasts until the
-    // next track is created.
+    // The base layer's track of a node, created on first use. The reference
+    // lasts until the next track is created.
     NodeTrack& track(int node);
+    // The reference lasts until the next layer is added.
+    AnimLayer& addLayer(const std::string& layerName);
+};
+
+// A property of the model template: name, type, label, flags and numbers,
+// as in a "P:" line.
+struct TemplateProperty {
+    std::string name, type, label, flags;
+    std::vector<double> numbers;
+};
+
+// A scene thumbnail, written into the header extension's scene info as some
+// exporters do: a square image of size x size pixels, RGB (format 0) or
+// RGBA (format 1), its bytes in an array of type 'c'.
+struct Thumbnail {
+    int format = 0;
+    int size = 0;
+    std::vector<unsigned char> image;  // empty: no thumbnail
 };
 
 struct Scene {
@@ -151,9 +210,9 @@ struct Scene {
     bool hasTimeSpan = false;
     double timeSpanStart = 0.0;
     double timeSpanStop = 0.0;
-    // "P:" lines (without the "P: ") of a property template for models,
-    // written into "Definitions" when not empty.
-    std::vector<std::string> modelTemplate;
+    // A property template for models, written into "Definitions" when not empty.
+    std::vector<TemplateProperty> modelTemplate;
+    Thumbnail thumbnail;
 
     int addMesh(Mesh mesh);
     int addMaterial(Material material);
@@ -174,6 +233,9 @@ bool writeFbxAscii(const Scene& scene, const std::string& path, std::string* err
 
 // Checks the scene without writing; same reasons as writeFbxAscii.
 bool validateScene(const Scene& scene, std::string* error);
+
+// The records of a scene that passes validateScene, the same for both forms.
+std::vector<Record> sceneRecords(const Scene& scene);
 
 // One face of an axis-aligned box lo..hi: its outward normal, its four corners
 // counter-clockwise seen from outside (per axis 0 picks lo, 1 picks hi), and
