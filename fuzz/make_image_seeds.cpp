@@ -1,7 +1,7 @@
 // Writes small image files for the image fuzz corpus: each format the game
 // reads, in the variants its decoders take different paths for (grey, alpha,
 // interlaced, progressive, run-length coded, colour-mapped, rows top first,
-// several frames).
+// several frames or pages, block-compressed, tiled).
 #include "tests/ImageFixtures.h"
 
 #include <IL/il.h>
@@ -65,5 +65,29 @@ int main(int argc, char** argv)
     Bytes mapped = tgaHeader(1, 4, 2, 8, 1, 4, 24, 8);
     for (int i = 0; i < 8; ++i) mapped[18 + 12 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(i & 3);
     writeFile(folder + "colour-mapped.tga", mapped);
+
+    writeFile(folder + "frame-rectangles.gif", gifOfRects(12, 10, {{0, 0, 12, 10}, {3, 2, 4, 5}, {8, 7, 4, 3}}));
+    writeFile(folder + "deferred-clear.gif", gifDeferredClear(80, 60));
+    writeFile(folder + "top-first-32.bmp", bmpFile(5, -3, 32));
+    writeFile(folder + "rle4.bmp", bmpFile(7, 3, 4));
+
+    writeFile(folder + "dxt1.dds", ddsFile(12, 8));
+    writeFile(folder + "dxt5.dds", ddsFile(12, 8, "DXT5"));
+    writeFile(folder + "uncompressed.dds", ddsFile(6, 5, "", 32));
+    writeFile(folder + "rgb24.dds", ddsFile(6, 5, "", 24));
+    writeFile(folder + "mipmaps.dds", ddsFile(8, 8, "DXT1", 32, 32 + 8 + 8 + 8, -1, 4));
+    writeFile(folder + "cube.dds", ddsFile(4, 4, "DXT1", 32, 6 * 8, -1, 0, 0xFE00));
+    writeFile(folder + "strips.tif", tiffFile({{9, 7, 3}}));
+    writeFile(folder + "tiles.tif", tiffFile({{20, 18, 2, 3, 0, 0, true}}));
+    writeFile(folder + "pages.tif", tiffFile({{5, 4, 2}, {3, 3, 1, 1}}));
+    writeFile(folder + "raw.psd", psdFile(9, 7));
+    writeFile(folder + "rle.psd", psdFile(9, 7, true, psdResource(0x3ED, "ab", 16, 16)));
+    writeFile(folder + "grey.psd", psdFile(9, 7, true, {}, 1, 1));
+    writeFile(folder + "rgb.pcx", pcxFile(10, 6));
+    writeFile(folder + "planes.pcx", pcxFile(10, 6, 1, 4));
+    writeFile(folder + "palette.pcx", pcxFile(10, 6, 8, 1));
+    writeFile(folder + "rgb.ppm", pnmFile("P6\n7 5\n255\n", 7 * 5 * 3));
+    writeFile(folder + "grey.pgm", pnmFile("P5\n# comment\n7 5\n255\n", 7 * 5));
+    writeFile(folder + "bits.pbm", pnmFile("P4\n7 5\n", 5));
     return failures == 0 ? 0 : 1;
 }

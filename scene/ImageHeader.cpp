@@ -1,52 +1,13 @@
 #include "scene/ImageHeader.h"
 
+#include "scene/ImageHeaderReaders.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 
-namespace {
-
-// Bounds-checked little- and big-endian reads over the file's bytes.
-struct Bytes {
-    const unsigned char* data;
-    std::size_t size;
-
-    // n bytes from at lie inside the data.
-    bool has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
-    std::uint32_t u8(std::size_t at) const { return data[at]; }
-    std::uint32_t le16(std::size_t at) const { return data[at] | (data[at + 1] << 8); }
-    std::uint32_t be16(std::size_t at) const { return (data[at] << 8) | data[at + 1]; }
-    std::uint32_t le32(std::size_t at) const
-    {
-        return le16(at) | (static_cast<std::uint32_t>(le16(at + 2)) << 16);
-    }
-    std::uint32_t be32(std::size_t at) const
-    {
-        return (static_cast<std::uint32_t>(be16(at)) << 16) | be16(at + 2);
-    }
-    bool startsWith(const char* text) const
-    {
-        const std::size_t n = std::strlen(text);
-        return has(0, n) && std::memcmp(data, text, n) == 0;
-    }
-};
-
-ImageHeader refuse(ImageHeader header, const char* problem)
-{
-    header.problem = problem;
-    return header;
-}
-
-ImageHeader sized(ImageFormat format, std::uint32_t width, std::uint32_t height)
-{
-    ImageHeader header;
-    header.format = format;
-    header.width = width;
-    header.height = height;
-    header.pixels = static_cast<std::uint64_t>(width) * height;  // both below 2^32: no overflow
-    return header;
-}
+namespace imageheader {
 
 ImageHeader readPng(const Bytes& b)
 {
@@ -117,11 +78,15 @@ ImageHeader readBmp(const Bytes& b)
     return sized(ImageFormat::Bmp, width, height);
 }
 
+namespace {
+
 bool isFrameMarker(std::uint32_t m)
 {
     // SOF0..SOF15, except DHT (C4), JPG (C8) and DAC (CC).
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
+
+} // namespace
 
 ImageHeader readJpeg(const Bytes& b)
 {
@@ -177,6 +142,8 @@ ImageHeader readJpeg(const Bytes& b)
     return sized(ImageFormat::Jpeg, width, height);
 }
 
+namespace {
+
 // Skips a chain of GIF data sub-blocks; false when the data ends inside it.
 bool skipSubBlocks(const Bytes& b, std::size_t& pos)
 {
@@ -191,10 +158,13 @@ bool skipSubBlocks(const Bytes& b, std::size_t& pos)
 
 // Walks the LZW codes of one GIF image (its sub-blocks from pos, which is
 // moved past them) without making pixels. False when a code names no entry
-// yet, when the table fills up without a clear code, when the codes give more
-// pixels than the image has, or when the data end before the end code:
-// DevIL's decoder reads outside its tables on such streams, and past the end
-// of its data into memory it freed before.
+// yet, when the codes give more pixels than the image has, or when the data
+// end before the end code or inside a sub-block: DevIL's decoder reads
+// outside its tables on such streams, and past the end of its data into
+// memory it freed before. A full table (4096 entries) without a clear code
+// is allowed, as the GIF rules allow it: decoding goes on at 12 bits with
+// the table as it stands, as DevIL's decoder does, until a clear code
+// starts it afresh.
 bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, std::uint64_t imagePixels)
 {
     const std::uint32_t clear = 1u << codeSize, end = clear + 1;
@@ -238,20 +208,30 @@ bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, st
                 count = length[previous] + 1;
             else
                 return false;
-            if (next >= 4096) return false;
-            length[next] = length[previous] + 1;
-            if (++next == (1u << width) && width < 12) ++width;
+            if (next < 4096) {
+                length[next] = length[previous] + 1;
+                if (++next == (1u << width) && width < 12) ++width;
+            }
         }
         pixels += count;
         if (pixels > imagePixels) return false;
         previous = code;
         havePrevious = true;
     }
-    // After the end code: the rest of its sub-block, then any further ones.
+    // After the end code: the rest of its sub-block, then any further ones,
+    // each whole; the file may end after one. DevIL writes past its buffer
+    // on a sub-block that the end of the file cuts.
     pos += blockLeft;
-    if (!skipSubBlocks(b, pos)) pos = b.size;
+    while (b.has(pos, 1)) {
+        const std::size_t n = b.data[pos++];
+        if (n == 0) break;
+        if (!b.has(pos, n)) return false;
+        pos += n;
+    }
     return true;
 }
+
+} // namespace
 
 ImageHeader readGif(const Bytes& b)
 {
@@ -271,10 +251,13 @@ ImageHeader readGif(const Bytes& b)
         if (!b.has(pos, table)) return refuse(header, "GIF colour table cut short");
         pos += table;
     }
-    // Every image of the file becomes a picture of the screen's size. The
-    // blocks must be whole up to the trailer (or the end of the file after
-    // a whole block): DevIL reads on past the end of its data.
-    int images = 0;
+    // The budget counts the pixels the LZW data decode: each image's own
+    // rectangle. DevIL makes every image a picture of the screen's size, one
+    // byte a pixel, and holds them all; it finds each one's place by walking
+    // the list of images from the first, so its time grows with the square of
+    // their count. The blocks must be whole up to the trailer (or the end of
+    // the file after a whole block): DevIL reads on past the end of its data.
+    std::uint64_t images = 0;
     while (b.has(pos, 1)) {
         const std::uint32_t block = b.data[pos++];
         if (block == 0x3B) break;  // trailer
@@ -299,7 +282,9 @@ ImageHeader readGif(const Bytes& b)
             const std::uint32_t codeSize = b.data[pos++];
             if (codeSize < 2 || codeSize > 8) return refuse(header, "GIF code size out of range");
             ++images;
-            header.pixels += screen;
+            if (images > kImageCountLimit) return refuse(header, "GIF of more images than a file may hold");
+            if (images * screen > kImageFileByteLimit) return refuse(header, "GIF whose screens take too much memory");
+            header.pixels += static_cast<std::uint64_t>(w) * h;
             if (header.pixels > kImagePixelBudget) break;  // refused by the budget; no need to read on
             if (!lzwStreamSound(b, pos, codeSize, static_cast<std::uint64_t>(w) * h))
                 return refuse(header, "GIF image data not read");
@@ -360,6 +345,8 @@ ImageHeader readTga(const Bytes& b)
     return sized(ImageFormat::Tga, width, height);
 }
 
+namespace {
+
 // The format DevIL picks by the name's extension, among those read here.
 ImageFormat formatOfName(const std::string& name)
 {
@@ -373,6 +360,11 @@ ImageFormat formatOfName(const std::string& name)
     if (ext == "jpg" || ext == "jpe" || ext == "jpeg" || ext == "jif" || ext == "jfif") return ImageFormat::Jpeg;
     if (ext == "gif") return ImageFormat::Gif;
     if (ext == "tga" || ext == "vda" || ext == "icb" || ext == "vst") return ImageFormat::Tga;
+    if (ext == "dds") return ImageFormat::Dds;
+    if (ext == "tif" || ext == "tiff") return ImageFormat::Tiff;
+    if (ext == "psd" || ext == "pdd") return ImageFormat::Psd;
+    if (ext == "pcx") return ImageFormat::Pcx;
+    if (ext == "pbm" || ext == "pgm" || ext == "ppm" || ext == "pnm") return ImageFormat::Pnm;
     return ImageFormat::None;
 }
 
@@ -382,13 +374,24 @@ ImageFormat formatOfContent(const Bytes& b)
     if (b.startsWith("BM")) return ImageFormat::Bmp;
     if (b.startsWith("\xFF\xD8\xFF")) return ImageFormat::Jpeg;
     if (b.startsWith("GIF87a") || b.startsWith("GIF89a")) return ImageFormat::Gif;
+    if (b.startsWith("DDS ")) return ImageFormat::Dds;
+    if (b.startsWith("II*\0", 4) || b.startsWith("MM\0*", 4) || b.startsWith("II+\0", 4) || b.startsWith("MM\0+", 4))
+        return ImageFormat::Tiff;
+    if (b.startsWith("8BPS")) return ImageFormat::Psd;
+    // PCX: maker 10, a version DevIL knows, run-length coding.
+    if (b.has(0, 3) && b.u8(0) == 10 && b.u8(2) == 1 &&
+        (b.u8(1) == 0 || b.u8(1) == 2 || b.u8(1) == 3 || b.u8(1) == 4 || b.u8(1) == 5))
+        return ImageFormat::Pcx;
+    if (b.has(0, 2) && b.u8(0) == 'P' && b.u8(1) >= '1' && b.u8(1) <= '6') return ImageFormat::Pnm;
     return ImageFormat::None;
 }
 
 } // namespace
+} // namespace imageheader
 
 ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const std::string& name)
 {
+    using namespace imageheader;
     const Bytes b{data, data ? size : 0};
     const ImageFormat named = formatOfName(name);
     const ImageFormat content = formatOfContent(b);
@@ -405,6 +408,11 @@ ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const s
     case ImageFormat::Jpeg: return readJpeg(b);
     case ImageFormat::Gif: return readGif(b);
     case ImageFormat::Tga: return readTga(b);
+    case ImageFormat::Dds: return readDds(b);
+    case ImageFormat::Tiff: return readTiff(b);
+    case ImageFormat::Psd: return readPsd(b);
+    case ImageFormat::Pcx: return readPcx(b);
+    case ImageFormat::Pnm: return readPnm(b);
     case ImageFormat::None: break;
     }
     return refuse(ImageHeader(), "not an image format that is read");

@@ -4,20 +4,20 @@
 // makes its decoders write outside their buffers, and a plain 16384 x 16384
 // picture takes gigabytes.
 //
-// Formats read: PNG, BMP, JPEG, GIF and TGA. Everything else (TIFF, PSD, DDS,
-// PCX, ...) is refused: its header is not read here, so its decoder would run
-// unchecked. The format is the one the name's extension names, when it is one
-// of these five, and the content must then be that format; otherwise the
-// content's signature decides (TGA has none and is read only by its
-// extension). This is how DevIL itself picks a decoder, so good files load as
-// before.
+// Formats read: PNG, BMP, JPEG, GIF, TGA, DDS, TIFF, PSD, PCX and binary PNM
+// (PBM, PGM, PPM). Everything else (SGI, ICO, ...) is refused: its header is
+// not read here, so its decoder would run unchecked. The format is the one the
+// name's extension names, when it is one of these, and the content must then
+// be that format; otherwise the content's signature decides (TGA has none and
+// is read only by its extension). This is how DevIL itself picks a decoder,
+// so good files load as before.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-enum class ImageFormat { None, Png, Bmp, Jpeg, Gif, Tga };
+enum class ImageFormat { None, Png, Bmp, Jpeg, Gif, Tga, Dds, Tiff, Psd, Pcx, Pnm };
 
 // Pixels one image file may decode to, over all the images it holds (the
 // frames of a GIF): 4096 x 4096. A decoded pixel costs DevIL up to 8 bytes
@@ -29,14 +29,19 @@ constexpr std::size_t kImageFileByteLimit = 8 * kImagePixelBudget;
 // Scans of a progressive JPEG; libjpeg walks the whole picture for each one.
 // Encoders write about ten.
 constexpr int kJpegScanLimit = 100;
+// Images in one file (the frames of a GIF, the pages of a TIFF): DevIL finds
+// each one's place by walking its list of images from the first, so the time
+// a file takes grows with the square of the count (20,000 frames take seconds,
+// 80,000 minutes).
+constexpr std::uint64_t kImageCountLimit = 1024;
 // Texture side when no GL context tells its own maximum.
 constexpr std::uint32_t kFallbackMaxTextureSize = 16384;
 
 struct ImageHeader {
     ImageFormat format = ImageFormat::None;
-    std::uint32_t width = 0;   // of the picture DevIL makes (a GIF's logical screen)
+    std::uint32_t width = 0;   // of the picture DevIL makes (a GIF's logical screen, a TIFF's first page)
     std::uint32_t height = 0;
-    std::uint64_t pixels = 0;  // over every image of the file
+    std::uint64_t pixels = 0;  // over every image of the file (a GIF's frame rectangles)
     const char* problem = nullptr;  // why the file is refused; null when it is not
 };
 

@@ -79,7 +79,8 @@ std::uint64_t devilPixelBytes()
     case IL_DOUBLE: channelBytes = 8; break;
     default: return 0;
     }
-    if (static_cast<std::uint64_t>(ilGetInteger(IL_IMAGE_BPP)) != channels ||
+    // IL_IMAGE_BPP counts bytes, not channels: 6 for 16-bit RGB.
+    if (static_cast<std::uint64_t>(ilGetInteger(IL_IMAGE_BPP)) != channels * channelBytes ||
         static_cast<std::uint64_t>(ilGetInteger(IL_IMAGE_BPC)) != channelBytes)
         return 0;
     return channels * channelBytes;
@@ -106,6 +107,11 @@ ILenum devilType(ImageFormat format)
     case ImageFormat::Jpeg: return IL_JPG;
     case ImageFormat::Gif: return IL_GIF;
     case ImageFormat::Tga: return IL_TGA;
+    case ImageFormat::Dds: return IL_DDS;
+    case ImageFormat::Tiff: return IL_TIF;
+    case ImageFormat::Psd: return IL_PSD;
+    case ImageFormat::Pcx: return IL_PCX;
+    case ImageFormat::Pnm: return IL_PNM;
     case ImageFormat::None: break;
     }
     return IL_TYPE_UNKNOWN;

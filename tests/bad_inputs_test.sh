@@ -329,6 +329,47 @@ row "scene texture RGBA PNG declaring 32768 x 32768" "runs" "cp '$BAD_IMAGES/rgb
     "Could not load: Textures/exit_portal\.png$"
 row "real 16384 x 16384 scene texture" "runs: F6" "'$TOOLS/bigpng' 16384 16384 Textures/floor_tiles.png" \
     "Could not load: Textures/floor_tiles\.png$"
+# Every format a texture may have loads, 16 bits a channel included.
+row "16-bit RGBA PNG scene texture" "runs: F6" "/usr/bin/convert Textures/marble.png -depth 16 PNG64:Textures/marble.png" \
+    "^bound FBO!" "!Could not load" "!Unable to import"
+
+# Headers that broke DevIL's decoders of the other formats (see the README
+# of the kept inputs): level1's marble texture becomes the file, under a name
+# of that format.
+as_texture() {  # <file> <extension>
+    sed -i "s|Textures/marble\.png|Textures/marble.$2|g" level1.fbx && cp "$1" "Textures/marble.$2"
+}
+row "DDS scene texture whose linear size is below its picture" "runs" \
+    "as_texture '$BAD_IMAGES/dds-linear-size-below-its-picture.dds' dds" "Could not load: Textures/marble\.dds$"
+row "DDS scene texture with a depth but no volume flags" "runs" \
+    "as_texture '$BAD_IMAGES/dds-depth-without-volume-flags.dds' dds" "Could not load: Textures/marble\.dds$"
+row "DDS scene texture, a cube map of two faces" "runs" \
+    "as_texture '$BAD_IMAGES/dds-cube-map-of-two-faces.dds' dds" "Could not load: Textures/marble\.dds$"
+row "TIFF scene texture of more strips than its rows give" "runs" \
+    "as_texture '$BAD_IMAGES/tiff-more-strips-than-its-rows-give.tif' tif" "Could not load: Textures/marble\.tif$"
+row "TIFF scene texture giving its width twice" "runs" \
+    "as_texture '$BAD_IMAGES/tiff-width-given-twice.tif' tiff" "Could not load: Textures/marble\.tiff$"
+row "PSD scene texture whose resource name runs past its section" "runs" \
+    "as_texture '$BAD_IMAGES/psd-resource-name-past-its-section.psd' psd" "Could not load: Textures/marble\.psd$"
+row "PCX scene texture whose lines are shorter than its picture" "runs" \
+    "as_texture '$BAD_IMAGES/pcx-line-shorter-than-its-picture.pcx' pcx" "Could not load: Textures/marble\.pcx$"
+row "PPM scene texture whose pixels are cut short" "runs" \
+    "as_texture '$BAD_IMAGES/ppm-pixels-cut-short.ppm' ppm" "Could not load: Textures/marble\.ppm$"
+row "text PPM scene texture of 400-character lines" "runs" \
+    "as_texture '$BAD_IMAGES/ppm-text-lines-of-400-characters.ppm' ppm" "Could not load: Textures/marble\.ppm$"
+# Headers declaring sides of 60,000 and more, with a few bytes of pixels.
+row "DDS scene texture declaring 65535 x 65535" "runs" \
+    "{ printf 'DDS \x7c\0\0\0\x07\x10\x08\0\xff\xff\0\0\xff\xff\0\0'; head -c 56 /dev/zero;
+       printf '\x20\0\0\0\x04\0\0\0DXT1'; head -c 64 /dev/zero; } >big.dds && as_texture big.dds dds" \
+    "Could not load: Textures/marble\.dds$"
+row "PCX scene texture declaring 65535 x 65535" "runs" \
+    "{ printf '\x0a\x05\x01\x08\0\0\0\0\xfe\xff\xfe\xff\x48\0\x48\0'; head -c 49 /dev/zero;
+       printf '\x03\xff\xff\x01\0'; head -c 1058 /dev/zero; } >big.pcx && as_texture big.pcx pcx" \
+    "Could not load: Textures/marble\.pcx$"
+row "PPM scene texture declaring 60000 x 60000" "runs" \
+    "{ printf 'P6\n60000 60000\n255\n'; head -c 1000 /dev/zero; } >big.ppm && as_texture big.ppm ppm" \
+    "Could not load: Textures/marble\.ppm$"
+
 row "scene texture is a named pipe without a writer" "runs" "rm Textures/marble.png && mkfifo Textures/marble.png" \
     "Could not load: Textures/marble\.png$"
 row "scene texture is a folder" "runs" "rm Textures/ledge_stone.png && mkdir Textures/ledge_stone.png" \

@@ -89,12 +89,116 @@ Bytes gifWithCodes(unsigned width, unsigned height, const std::vector<unsigned>&
     return b;
 }
 
+// The GIF of one image cut before its sub-blocks' terminator, followed by a
+// sub-block declaring `declared` bytes of which `present` are there, and the
+// end of the file.
+Bytes gifSubBlockAfterEnd(Bytes b, unsigned declared, unsigned present)
+{
+    b.resize(b.size() - 2);  // the terminator and the trailer
+    b.push_back(static_cast<unsigned char>(declared));
+    b.resize(b.size() + present, 0x55);
+    return b;
+}
+
 std::vector<unsigned> clearThenLiterals(unsigned literals)
 {
     std::vector<unsigned> codes{4};
     codes.insert(codes.end(), literals, 0);
     codes.push_back(5);
     return codes;
+}
+
+// Literal codes up to a full code table (4096 entries) without a clear
+// code, then the codes given, read at 12 bits.
+std::vector<unsigned> fullTableThen(const std::vector<unsigned>& codes)
+{
+    std::vector<unsigned> all{4};
+    all.insert(all.end(), 4091, 0);
+    all.insert(all.end(), codes.begin(), codes.end());
+    all.push_back(5);
+    return all;
+}
+
+// A GIF of one 2 x 2 image on a width x height screen, then an image as
+// large as the screen whose data the header check does not reach.
+Bytes gifSecondImage(unsigned width, unsigned height)
+{
+    Bytes b = gif(static_cast<int>(width), static_cast<int>(height), 1, flat, 2, 2);
+    b.pop_back();  // the trailer
+    b.push_back(0x2C);
+    put16le(b, 0);
+    put16le(b, 0);
+    put16le(b, width);
+    put16le(b, height);
+    b.insert(b.end(), {0, 8, 2, 0x00, 0x03, 0, 0x3B});  // clear and end codes
+    return b;
+}
+
+struct CutBy {
+    std::size_t size;
+};
+CutBy cutBy(std::size_t size) { return {size}; }
+
+// The PSD with its declared size replaced.
+Bytes psdSized(Bytes b, std::uint32_t width, std::uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        b[14 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(height >> (24 - 8 * i));
+        b[18 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(width >> (24 - 8 * i));
+    }
+    return b;
+}
+// The bytes without their last `size` bytes.
+Bytes operator|(Bytes b, CutBy cut)
+{
+    b.resize(b.size() - std::min(cut.size, b.size()));
+    return b;
+}
+
+// The TIFF with the entry count of its first directory replaced.
+Bytes tiffEntryCount(Bytes b, unsigned count)
+{
+    const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
+    b[directory] = static_cast<unsigned char>(count);
+    b[directory + 1] = static_cast<unsigned char>(count >> 8);
+    return b;
+}
+
+// The TIFF whose first directory's entry of tag `from` becomes one of tag
+// `to`, and, when value is not -1, gets that value.
+Bytes tiffRetag(Bytes b, unsigned from, unsigned to, long value = -1)
+{
+    const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
+    const unsigned entries = b[directory] | (b[directory + 1] << 8);
+    for (std::size_t e = directory + 2; e < directory + 2 + 12 * entries; e += 12)
+        if (static_cast<unsigned>(b[e] | (b[e + 1] << 8)) == from) {
+            b[e] = static_cast<unsigned char>(to);
+            b[e + 1] = static_cast<unsigned char>(to >> 8);
+            if (value >= 0) b[e + 8] = static_cast<unsigned char>(value);
+            break;
+        }
+    return b;
+}
+
+// The one-page TIFF whose next directory is its first again.
+Bytes tiffLoop(Bytes b)
+{
+    std::copy(b.begin() + 4, b.begin() + 8, b.end() - 4);
+    return b;
+}
+
+// Where the first coded row of a run-length PSD without resources starts,
+// after the table of `rows` row lengths.
+std::size_t psdFirstRow(std::size_t rows) { return 26 + 12 + 2 + 2 * rows; }
+
+// A PCX header declaring 65535 x 65535, with a line of 65535 bytes.
+Bytes pcxLarge()
+{
+    Bytes b = pcxFile(2, 2);
+    b[8] = b[10] = 0xFE;  // right and bottom edges 65534
+    b[9] = b[11] = 0xFF;
+    b[66] = b[67] = 0xFF;
+    return b;
 }
 
 std::vector<HeaderCase> headerCases()
@@ -154,10 +258,13 @@ std::vector<HeaderCase> headerCases()
         {"JPEG without a frame header", "a.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, Verdict::BadHeader},
 
         {"GIF of three images", "a.gif", gif(20, 10, 3, flat), Verdict::Fits, ImageFormat::Gif, 20, 10, 600},
-        {"GIF whose small images each count a screen", "a.gif", gif(4096, 4096, 1, flat, 1, 1), Verdict::Fits,
-         ImageFormat::Gif, 4096, 4096},
-        {"GIF whose second image passes the budget", "a.gif", gif(4096, 4096, 2, flat, 1, 1), Verdict::TooLarge,
-         ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
+        {"GIF whose small images count their own rectangles", "a.gif", gif(4096, 4096, 8, flat, 2, 2),
+         Verdict::Fits, ImageFormat::Gif, 4096, 4096, 8 * 4},
+        {"GIF whose second image passes the budget", "a.gif", gifSecondImage(4096, 4096), Verdict::TooLarge,
+         ImageFormat::Gif, 4096, 4096, 4 + 4096 * 4096},
+        {"GIF whose screens take more memory than a file may", "a.gif", gif(4096, 4096, 9, flat, 2, 2),
+         Verdict::BadHeader},
+        {"GIF of 1025 images", "a.gif", gif(2, 2, 1025, flat), Verdict::BadHeader},
         {"GIF image outside its screen", "a.gif", gifOutside, Verdict::BadHeader},
         {"GIF whose codes repeat the entry being made", "a.gif", gifWithCodes(2, 2, {4, 1, 6, 5}), Verdict::Fits,
          ImageFormat::Gif, 2, 2},
@@ -166,10 +273,16 @@ std::vector<HeaderCase> headerCases()
          Verdict::BadHeader},
         {"GIF image without data", "a.gif", gifWithCodes(2, 2, {}), Verdict::BadHeader},
         {"GIF image data without the end code", "a.gif", gifWithCodes(2, 2, {4, 1, 2}), Verdict::BadHeader},
+        {"GIF whose data after the end code end inside a sub-block", "a.gif",
+         gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 44, 33), Verdict::BadHeader},
+        {"GIF whose data after the end code end after a whole sub-block", "a.gif",
+         gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 33, 33), Verdict::Fits, ImageFormat::Gif, 2, 2},
         {"GIF filling its code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4091)), Verdict::Fits,
          ImageFormat::Gif, 64, 64},
-        {"GIF going on past a full code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4092)),
-         Verdict::BadHeader},
+        {"GIF going on past a full code table without a clear code", "a.gif",
+         gifWithCodes(64, 64, clearThenLiterals(4092)), Verdict::Fits, ImageFormat::Gif, 64, 64},
+        {"GIF naming an entry of its full code table", "a.gif", gifWithCodes(64, 64, fullTableThen({4000, 6})),
+         Verdict::Fits, ImageFormat::Gif, 64, 64},
         {"GIF without an image", "a.gif", Bytes(gifOutside.begin(), gifOutside.begin() + 13 + 768),
          Verdict::BadHeader},
 
@@ -182,9 +295,89 @@ std::vector<HeaderCase> headerCases()
         {"TGA of an image type not read", "a.tga", tgaHeader(32, 8, 8, 8), Verdict::BadHeader},
         {"TGA id field past the end", "a.tga", tgaLongId, Verdict::BadHeader},
 
+        {"DDS of DXT1", "a.dds", ddsFile(37, 23), Verdict::Fits, ImageFormat::Dds, 37, 23},
+        {"DDS of DXT5 without an extension", "Textures/a", ddsFile(37, 23, "DXT5"), Verdict::Fits, ImageFormat::Dds,
+         37, 23},
+        {"uncompressed DDS", "a.dds", ddsFile(37, 23, "", 32), Verdict::Fits, ImageFormat::Dds, 37, 23},
+        {"DDS cube map of six faces", "a.dds", ddsFile(64, 64, "DXT1", 32, 6 * 2048, -1, 0, 0xFE00), Verdict::Fits,
+         ImageFormat::Dds, 64, 64, 6 * 64 * 64},
+        {"DDS one row past the budget", "a.dds", ddsFile(4096, 4097), Verdict::TooLarge, ImageFormat::Dds, 4096, 4097},
+        {"DDS whose linear size is less than its picture", "a.dds", ddsFile(37, 23, "DXT1", 32, -1, 8),
+         Verdict::BadHeader},
+        {"uncompressed DDS whose linear size is less than its picture", "a.dds", ddsFile(37, 23, "", 32, -1, 16),
+         Verdict::BadHeader},
+        {"DDS whose linear size is past the end", "a.dds", ddsFile(37, 23, "DXT1", 32, -1, 0x7FFFFFFF),
+         Verdict::BadHeader},
+        {"DDS data cut short", "a.dds", ddsFile(37, 23, "DXT1", 32, 100), Verdict::BadHeader},
+        {"DDS declaring 65535 x 65535", "a.dds", ddsFile(65535, 65535, "DXT1", 32, 8, 8), Verdict::BadHeader},
+        {"DDS of 0 bits a pixel", "a.dds", ddsFile(37, 23, "", 0, 4096), Verdict::BadHeader},
+        {"DDS of an unknown FourCC", "a.dds", ddsFile(37, 23, "ABCD"), Verdict::BadHeader},
+        {"DDS of more mipmaps than its size has", "a.dds", ddsFile(4, 4, "DXT1", 32, 64, -1, 8), Verdict::BadHeader},
+        {"DDS volume texture", "a.dds", ddsFile(64, 64, "DXT1", 32, 4 * 2048, -1, 0, 0x200000, 4), Verdict::BadHeader},
+        {"DDS with a depth but no volume flags", "a.dds", withByte(ddsFile(6, 5, "", 32, 6 * 5 * 4 * 3), 24, 3),
+         Verdict::BadHeader},
+        {"DDS cube map of two faces", "a.dds", ddsFile(64, 64, "DXT1", 32, 6 * 2048, -1, 0, 0x2A00),
+         Verdict::BadHeader},
+
+        {"TIFF", "a.tif", tiffFile({{37, 23, 5}}), Verdict::Fits, ImageFormat::Tiff, 37, 23},
+        {"tiled TIFF without an extension", "Textures/a", tiffFile({{40, 20, 2, 3, 0, 0, true}}), Verdict::Fits,
+         ImageFormat::Tiff, 40, 20},
+        {"TIFF of two pages counts both", "a.tiff", tiffFile({{37, 23, 5}, {10, 10, 10}}), Verdict::Fits,
+         ImageFormat::Tiff, 37, 23, 37 * 23 + 100},
+        {"TIFF one row past the budget", "a.tif", tiffFile({{4096, 4097, 4097, 1, 0, 1}}), Verdict::TooLarge,
+         ImageFormat::Tiff, 4096, 4097},
+        {"TIFF strip past the end", "a.tif", tiffFile({{37, 23, 5, 3, 100000}}), Verdict::BadHeader},
+        {"TIFF of more strips than its rows per strip give", "a.tif", tiffRetag(tiffFile({{37, 23, 12}}), 278, 278, 23),
+         Verdict::BadHeader},
+        {"TIFF of one strip without rows per strip", "a.tif", tiffRetag(tiffFile({{37, 23, 23}}), 278, 304),
+         Verdict::BadHeader},
+        {"TIFF without its photometric interpretation", "a.tif", tiffRetag(tiffFile({{37, 23, 5}}), 262, 518),
+         Verdict::BadHeader},
+        {"TIFF tile past the end", "a.tif", tiffFile({{40, 20, 2, 3, 100000, 0, true}}), Verdict::BadHeader},
+        {"TIFF declaring 65535 x 65535", "a.tif", tiffFile({{65535, 65535, 65535, 3, 0, 1}}), Verdict::TooLarge,
+         ImageFormat::Tiff, 65535, 65535},
+        {"TIFF directory past the end", "a.tif", withByte(tiffFile({{4, 4}}), 6, 0x10), Verdict::BadHeader},
+        {"TIFF directory of 65535 entries", "a.tif", tiffEntryCount(tiffFile({{4, 4}}), 0xFFFF), Verdict::BadHeader},
+        {"TIFF whose directories loop", "a.tif", tiffLoop(tiffFile({{4, 4}})), Verdict::BadHeader},
+        {"TIFF giving its width twice", "a.tif", tiffRetag(tiffFile({{4, 4}}), 257, 256), Verdict::BadHeader},
+
+        {"PSD", "a.psd", psdFile(37, 23), Verdict::Fits, ImageFormat::Psd, 37, 23},
+        {"run-length coded PSD with a resource", "a.psd", psdFile(37, 23, true, psdResource(0x3ED, "", 16, 16)),
+         Verdict::Fits, ImageFormat::Psd, 37, 23},
+        {"PSD resource whose name runs past its section", "a.psd",
+         psdFile(37, 23, false, psdResource(0x3ED, std::string(201, 'n'), 0, 0) | cutBy(14)), Verdict::BadHeader},
+        {"PSD resource whose size runs past its section", "a.psd",
+         psdFile(37, 23, false, psdResource(0x40F, "", 1000, 16)),
+         Verdict::BadHeader},
+        {"PSD row giving fewer bytes than a row", "a.psd", withByte(psdFile(37, 23, true), psdFirstRow(23 * 3), 9),
+         Verdict::BadHeader},
+        {"PSD pixels cut short", "a.psd", psdFile(37, 23) | cutBy(37 * 23 * 3), Verdict::BadHeader},
+        {"PSD declaring 30000 x 30000", "a.psd", psdSized(psdFile(2, 2), 30000, 30000), Verdict::BadHeader},
+        {"PSD of 32 bits a channel", "a.psd", withByte(psdFile(37, 23), 23, 32), Verdict::BadHeader},
+
+        {"PCX", "a.pcx", pcxFile(38, 23), Verdict::Fits, ImageFormat::Pcx, 38, 23},
+        {"PCX of one bit in four planes", "a.pcx", pcxFile(38, 23, 1, 4), Verdict::Fits, ImageFormat::Pcx, 38, 23},
+        {"PCX line shorter than its picture", "a.pcx", pcxFile(38, 23, 1, 4, 2), Verdict::BadHeader},
+        {"PCX whose right edge is left of its left edge", "a.pcx", withByte(pcxFile(38, 23), 4, 100),
+         Verdict::BadHeader},
+        {"PCX declaring 65535 x 65535", "a.pcx", pcxLarge(), Verdict::TooLarge, ImageFormat::Pcx, 65535, 65535},
+
+        {"PPM", "a.ppm", pnmFile("P6\n37 23\n255\n", 37 * 23 * 3), Verdict::Fits, ImageFormat::Pnm, 37, 23},
+        {"PBM", "a.pbm", pnmFile("P4\n37 23\n", 5 * 23), Verdict::Fits, ImageFormat::Pnm, 37, 23},
+        {"PGM with comment lines, without an extension", "Textures/a",
+         pnmFile("P5\n# one\n# two\n37 23\n255\n", 37 * 23),
+         Verdict::Fits, ImageFormat::Pnm, 37, 23},
+        {"text PPM", "a.ppm", pnmFile("P3\n1 1\n255\n1 2 3\n", 0), Verdict::BadHeader},
+        {"PPM of 16 bits a sample", "a.ppm", pnmFile("P6\n2 2\n65535\n", 24), Verdict::BadHeader},
+        {"PPM pixels cut short", "a.ppm", pnmFile("P6\n37 23\n255\n", 37 * 23 * 3 - 1), Verdict::BadHeader},
+        {"PPM declaring 60000 x 60000", "a.ppm", pnmFile("P6\n60000 60000\n255\n", 100), Verdict::BadHeader},
+        {"PPM whose header has tabs", "a.ppm", pnmFile("P6\t37\t23\t255\n", 37 * 23 * 3), Verdict::BadHeader},
+        {"PPM with a comment after its size", "a.ppm", pnmFile("P6\n37 23\n# c\n255\n", 37 * 23 * 3),
+         Verdict::BadHeader},
+
         {"PNG named as a BMP", "a.bmp", png, Verdict::BadHeader},
         {"BMP named as a PNG", "a.png", bmpHeader(4, 3), Verdict::BadHeader},
-        {"PNG under an extension of another format", "a.tif", png, Verdict::Fits, ImageFormat::Png, 300, 200},
+        {"PNG under an extension of another format", "a.sgi", png, Verdict::Fits, ImageFormat::Png, 300, 200},
         {"PNG without an extension", "Textures/a", png, Verdict::Fits, ImageFormat::Png, 300, 200},
         {"PNG in a folder with a dot", "dir.bmp/a", png, Verdict::Fits, ImageFormat::Png, 300, 200},
         {"PNG with an upper-case extension", "A.PNG", png, Verdict::Fits, ImageFormat::Png, 300, 200},
@@ -375,15 +568,20 @@ TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
     const std::string huge = dir + "/huge.png";
     ASSERT_TRUE(saveWithDevil(huge, 4, 4, [](int, int, int) { return 7; }));
     ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(kImageFileByteLimit) + 1), 0);
-    const std::string tiff = dir + "/picture.tif";
-    ASSERT_TRUE(saveWithDevil(tiff, 4, 4, [](int, int, int) { return 7; }));
+    const std::string sgi = dir + "/picture.sgi";  // DevIL reads it; the game does not
+    ASSERT_TRUE(saveWithDevil(sgi, 4, 4, [](int, int, int) { return 7; }));
 
-    std::vector<std::string> paths = {dir + "/missing.png", folder, fifo, endless, huge, tiff};
+    std::vector<std::string> paths = {dir + "/missing.png", folder, fifo, endless, huge, sgi};
     // The kept inputs that broke a decoder (the others are pictures that load).
     for (const char* name : {"grey-65536x65536.png", "grey-32768x32768.png", "rgba-32768x32768.png",
                              "height-intmin.bmp", "flare-65535x65535.bmp", "png-chunk-past-the-end.png",
                              "jpeg-segment-past-the-end.jpg", "tga-16-bit-without-pixels.tga",
-                             "bmp-index-past-its-palette.bmp", "gif-image-without-data.gif"})
+                             "bmp-index-past-its-palette.bmp", "gif-image-without-data.gif",
+                             "gif-sub-block-cut-after-the-end-code.gif", "dds-linear-size-below-its-picture.dds",
+                             "dds-depth-without-volume-flags.dds", "dds-cube-map-of-two-faces.dds",
+                             "tiff-more-strips-than-its-rows-give.tif", "tiff-width-given-twice.tif",
+                             "psd-resource-name-past-its-section.psd", "pcx-line-shorter-than-its-picture.pcx",
+                             "ppm-pixels-cut-short.ppm", "ppm-text-lines-of-400-characters.ppm"})
         paths.push_back(kRegressions + name);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);

@@ -1,0 +1,63 @@
+// What the readers of image headers share: bounds-checked reads over a file's
+// bytes, and one reader for each format. Each reader lives in a file of its
+// own (ImageHeader*.cpp); readImageHeader picks one.
+#pragma once
+
+#include "scene/ImageHeader.h"
+
+#include <cstring>
+
+namespace imageheader {
+
+// Bounds-checked little- and big-endian reads over the file's bytes.
+struct Bytes {
+    const unsigned char* data;
+    std::size_t size;
+
+    // n bytes from at lie inside the data.
+    bool has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
+    // n bytes from at (a 64-bit offset) lie inside the data.
+    bool has64(std::uint64_t at, std::uint64_t n) const { return at <= size && n <= size - at; }
+    std::uint32_t u8(std::size_t at) const { return data[at]; }
+    std::uint32_t le16(std::size_t at) const { return data[at] | (data[at + 1] << 8); }
+    std::uint32_t be16(std::size_t at) const { return (data[at] << 8) | data[at + 1]; }
+    std::uint32_t le32(std::size_t at) const
+    {
+        return le16(at) | (static_cast<std::uint32_t>(le16(at + 2)) << 16);
+    }
+    std::uint32_t be32(std::size_t at) const
+    {
+        return (static_cast<std::uint32_t>(be16(at)) << 16) | be16(at + 2);
+    }
+    bool startsWith(const char* text, std::size_t n) const { return has(0, n) && std::memcmp(data, text, n) == 0; }
+    bool startsWith(const char* text) const { return startsWith(text, std::strlen(text)); }
+};
+
+inline ImageHeader refuse(ImageHeader header, const char* problem)
+{
+    header.problem = problem;
+    return header;
+}
+
+inline ImageHeader sized(ImageFormat format, std::uint32_t width, std::uint32_t height)
+{
+    ImageHeader header;
+    header.format = format;
+    header.width = width;
+    header.height = height;
+    header.pixels = static_cast<std::uint64_t>(width) * height;  // both below 2^32: no overflow
+    return header;
+}
+
+ImageHeader readPng(const Bytes& b);
+ImageHeader readBmp(const Bytes& b);
+ImageHeader readJpeg(const Bytes& b);
+ImageHeader readGif(const Bytes& b);
+ImageHeader readTga(const Bytes& b);
+ImageHeader readDds(const Bytes& b);
+ImageHeader readTiff(const Bytes& b);
+ImageHeader readPsd(const Bytes& b);
+ImageHeader readPcx(const Bytes& b);
+ImageHeader readPnm(const Bytes& b);
+
+} // namespace imageheader
