@@ -181,25 +181,22 @@ int quadStart(const float p[4][3])
     return 0;
 }
 
-class NodeGraph {
-public:
-    // A node linked below two nodes (or the root twice) is no tree. ufbx
-    // itself refuses a node that is its own ancestor.
-    static bool check(const ufbx_scene& file, std::string& error)
-    {
-        for (const ufbx_node* node : file.nodes) {
-            if (node->is_root) continue;
-            int parents = 0;
-            for (const ufbx_connection& c : node->element.connections_src)
-                if (wholeObjects(c) && c.dst->type == UFBX_ELEMENT_NODE) ++parents;
-            if (parents > 1) {
-                error = "The node " + quoted(text(node->name)) + " has more than one parent";
-                return false;
-            }
+// A node linked below two nodes (or the root twice) is no tree. ufbx itself
+// refuses a node that is its own ancestor.
+bool checkParents(const ufbx_scene& file, std::string& error)
+{
+    for (const ufbx_node* node : file.nodes) {
+        if (node->is_root) continue;
+        int parents = 0;
+        for (const ufbx_connection& c : node->element.connections_src)
+            if (wholeObjects(c) && c.dst->type == UFBX_ELEMENT_NODE) ++parents;
+        if (parents > 1) {
+            error = "The node " + quoted(text(node->name)) + " has more than one parent";
+            return false;
         }
-        return true;
     }
-};
+    return true;
+}
 
 class Builder {
 public:
@@ -634,7 +631,7 @@ bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const
         error = "The file holds no objects";
         return false;
     }
-    if (!NodeGraph::check(*file, error)) return false;
+    if (!checkParents(*file, error)) return false;
     scene.Clear();
     scene.file = file;
     if (Builder(scene, *file, fileName, parts).build(error)) return true;

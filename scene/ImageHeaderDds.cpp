@@ -73,9 +73,7 @@ ImageHeader readDds(const Bytes& b)
     const std::uint32_t code = b.le32(84);
     const std::uint32_t bitCount = b.le32(88);
     const std::uint32_t caps2 = b.le32(112);
-    // Sides past 2^20 are far beyond any texture; refusing them here keeps
-    // the sums below within 64 bits.
-    if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20))
+    if (!sidesInRange(width, height))
         return refuse(header, "DDS size out of range");
     // The game takes flat pictures only; DevIL takes the depth field for the
     // depth whatever the flags say, and reads that many pictures' data.

@@ -81,7 +81,7 @@ ImageHeader readPnm(const Bytes& b)
     if (!h.number(width) || !h.number(height) || (kind != '4' && !h.number(maxValue)) || !h.space(h.pos))
         return refuse(header, "PNM header not read");
     ++h.pos;
-    if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20))
+    if (!sidesInRange(width, height))
         return refuse(header, "PNM size out of range");
     // DevIL says 16 bits a sample for a larger maximum but keeps one byte.
     if (maxValue == 0 || maxValue > 255) return refuse(header, "PNM sample size not read");

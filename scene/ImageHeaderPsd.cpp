@@ -63,7 +63,7 @@ ImageHeader readPsd(const Bytes& b)
     const std::uint32_t width = b.be32(18);
     const std::uint32_t depth = b.be16(22);
     const std::uint32_t mode = b.be16(24);
-    if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20))
+    if (!sidesInRange(width, height))
         return refuse(header, "PSD size out of range");
     if (channels < 1 || channels > 56) return refuse(header, "PSD channel count out of range");
     // Grey, indexed, RGB and CMYK, 8 or 16 bits a channel: what DevIL reads.

@@ -39,6 +39,14 @@ inline ImageHeader refuse(ImageHeader header, const char* problem)
     return header;
 }
 
+// Both sides given and at most 2^20: far beyond any texture, and small enough
+// that the sizes worked out from them stay within 64 bits.
+inline bool sidesInRange(std::uint64_t width, std::uint64_t height)
+{
+    constexpr std::uint64_t kLargestSide = 1u << 20;
+    return width != 0 && height != 0 && width <= kLargestSide && height <= kLargestSide;
+}
+
 inline ImageHeader sized(ImageFormat format, std::uint32_t width, std::uint32_t height)
 {
     ImageHeader header;

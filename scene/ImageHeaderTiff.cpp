@@ -151,7 +151,7 @@ ImageHeader readTiff(const Bytes& b)
 
         const std::uint64_t width = valueOf(t, field(kWidth), 0, 0);
         const std::uint64_t height = valueOf(t, field(kHeight), 0, 0);
-        if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20))
+        if (!sidesInRange(width, height))
             return refuse(header, "TIFF size out of range");
         // DevIL asks libtiff for the photometric interpretation and the rows
         // per strip without their defaults, and goes on with whatever its

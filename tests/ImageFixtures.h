@@ -73,6 +73,43 @@ inline void gifColour(int i, unsigned char rgb[3])
     rgb[2] = static_cast<unsigned char>(i * 7);
 }
 
+// Appends one image of a GIF at (x, y), w x h pixels, whose pixel (x, y) has
+// the colour index index(x, y) & 255: 9-bit literal codes only, with a clear
+// code before the table would widen the codes.
+template <class Index>
+void appendGifImage(Bytes& b, unsigned left, unsigned top, unsigned w, unsigned h, Index index)
+{
+    b.push_back(0x2C);
+    put16le(b, left);
+    put16le(b, top);
+    put16le(b, w);
+    put16le(b, h);
+    b.push_back(0);
+    b.push_back(8);  // code size: 9-bit codes, clear 256, end 257
+    Bytes data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto code = [&](unsigned c) {
+        bits |= c << count;
+        count += 9;
+        for (; count >= 8; count -= 8, bits >>= 8) data.push_back(static_cast<unsigned char>(bits));
+    };
+    int sinceClear = 0;
+    code(256);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            if (sinceClear == 254) {
+                code(256);
+                sinceClear = 0;
+            }
+            code(index(x, y) & 0xFF);
+            ++sinceClear;
+        }
+    code(257);
+    if (count > 0) data.push_back(static_cast<unsigned char>(bits));
+    appendGifSubBlocks(b, data);
+}
+
 // A GIF of `frames` images on a width x height screen, 256 colours; each
 // image covers the screen's top left frameWidth x frameHeight (the whole
 // screen when 0), and index(x, y, frame) gives its pixels' palette indices,
@@ -95,41 +132,9 @@ Bytes gif(int width, int height, int frames, Index index, int frameWidth = 0, in
         gifColour(i, rgb);
         b.insert(b.end(), rgb, rgb + 3);
     }
-    for (int f = 0; f < frames; ++f) {
-        b.push_back(0x2C);
-        put16le(b, 0);
-        put16le(b, 0);
-        put16le(b, static_cast<unsigned>(frameWidth));
-        put16le(b, static_cast<unsigned>(frameHeight));
-        b.push_back(0);
-        b.push_back(8);  // code size: 9-bit codes, clear 256, end 257
-        Bytes data;
-        std::uint32_t bits = 0;
-        int count = 0;
-        auto code = [&](unsigned c) {
-            bits |= c << count;
-            count += 9;
-            while (count >= 8) {
-                data.push_back(static_cast<unsigned char>(bits));
-                bits >>= 8;
-                count -= 8;
-            }
-        };
-        int sinceClear = 0;
-        code(256);
-        for (int y = 0; y < frameHeight; ++y)
-            for (int x = 0; x < frameWidth; ++x) {
-                if (sinceClear == 254) {
-                    code(256);
-                    sinceClear = 0;
-                }
-                code(static_cast<unsigned>(index(x, y, f)) & 0xFF);
-                ++sinceClear;
-            }
-        code(257);
-        if (count > 0) data.push_back(static_cast<unsigned char>(bits));
-        appendGifSubBlocks(b, data);
-    }
+    for (int f = 0; f < frames; ++f)
+        appendGifImage(b, 0, 0, static_cast<unsigned>(frameWidth), static_cast<unsigned>(frameHeight),
+                       [&](unsigned x, unsigned y) { return static_cast<unsigned>(index(int(x), int(y), f)); });
     b.push_back(0x3B);
     return b;
 }
@@ -531,34 +536,9 @@ inline Bytes gifOfRects(unsigned width, unsigned height, const std::vector<GifRe
     b.pop_back();  // the trailer
     for (std::size_t f = 0; f < rects.size(); ++f) {
         const GifRect& r = rects[f];
-        b.push_back(0x2C);
-        put16le(b, r.x);
-        put16le(b, r.y);
-        put16le(b, r.w);
-        put16le(b, r.h);
-        b.push_back(0);
-        b.push_back(8);
-        Bytes data;
-        std::uint32_t bits = 0;
-        int count = 0, sinceClear = 0;
-        auto code = [&](unsigned c) {
-            bits |= c << count;
-            count += 9;
-            for (; count >= 8; count -= 8, bits >>= 8) data.push_back(static_cast<unsigned char>(bits));
-        };
-        code(256);
-        for (unsigned y = 0; y < r.h; ++y)
-            for (unsigned x = 0; x < r.w; ++x) {
-                if (sinceClear == 254) {
-                    code(256);
-                    sinceClear = 0;
-                }
-                code((x * 3 + y * 5 + static_cast<unsigned>(f) * 40) & 255);
-                ++sinceClear;
-            }
-        code(257);
-        if (count > 0) data.push_back(static_cast<unsigned char>(bits));
-        appendGifSubBlocks(b, data);
+        appendGifImage(b, r.x, r.y, r.w, r.h, [f](unsigned x, unsigned y) {
+            return x * 3 + y * 5 + static_cast<unsigned>(f) * 40;
+        });
     }
     b.push_back(0x3B);
     return b;
