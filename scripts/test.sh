@@ -14,7 +14,12 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 
-export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1
+# LeakSanitizer's record of dynamic TLS (kept by intercepting __tls_get_addr)
+# now and then holds a bogus block for the GL driver's library, and its
+# tracer then crashes at exit ("Tracer caught signal 11") after a passing
+# test. Without the interception that record is not kept; the driver's own
+# allocations are left out of the leak check by tests/lsan.supp anyway.
+export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -24,10 +29,6 @@ echo "== Every test, under a virtual display =="
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 echo "== Sanitizer build (ASan+UBSan): unit tests and the rows of damaged images =="
-# LeakSanitizer's tracer now and then crashes on its own ("Tracer caught
-# signal 11") while the GL driver's threads wind down at exit, on a loaded
-# machine, so a test that fails runs once more; a fault that shows on every
-# run still fails.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" --repeat until-pass:2 || status=1
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "script|bench|long" || status=1
 exit $status
