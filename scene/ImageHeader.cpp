@@ -218,17 +218,13 @@ bool lzwStreamSound(const Bytes& b, std::size_t& pos, std::uint32_t codeSize, st
         previous = code;
         havePrevious = true;
     }
-    // After the end code: the rest of its sub-block, then any further ones,
-    // each whole; the file may end after one. DevIL writes past its buffer
-    // on a sub-block that the end of the file cuts.
-    pos += blockLeft;
-    while (b.has(pos, 1)) {
-        const std::size_t n = b.data[pos++];
-        if (n == 0) break;
-        if (!b.has(pos, n)) return false;
-        pos += n;
-    }
-    return true;
+    // The end code closes the data, as encoders write it: nothing after it
+    // but the bits that fill its byte, its sub-block the last. DevIL does not
+    // stop there the same way and writes past its picture on data that goes
+    // on; the file may end right after it.
+    if (blockLeft != 0) return false;
+    if (!b.has(pos, 1)) return true;
+    return b.data[pos++] == 0;
 }
 
 } // namespace

@@ -275,8 +275,10 @@ std::vector<HeaderCase> headerCases()
         {"GIF image data without the end code", "a.gif", gifWithCodes(2, 2, {4, 1, 2}), Verdict::BadHeader},
         {"GIF whose data after the end code end inside a sub-block", "a.gif",
          gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 44, 33), Verdict::BadHeader},
+        // Data going on past the end code, even in whole sub-blocks: DevIL
+        // does not stop at the end code and writes past its picture.
         {"GIF whose data after the end code end after a whole sub-block", "a.gif",
-         gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 33, 33), Verdict::Fits, ImageFormat::Gif, 2, 2},
+         gifSubBlockAfterEnd(gifWithCodes(2, 2, {4, 1, 2, 3, 0, 5}), 33, 33), Verdict::BadHeader},
         {"GIF filling its code table", "a.gif", gifWithCodes(64, 64, clearThenLiterals(4091)), Verdict::Fits,
          ImageFormat::Gif, 64, 64},
         {"GIF going on past a full code table without a clear code", "a.gif",
