@@ -25,10 +25,6 @@ const char* const kImportSwitches[] = {
     "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
 };
 
-// Level files are read whole, once, and ufbx parses the bytes. Far above any
-// level's size, the limit keeps a runaway file from taking the memory.
-constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
-
 } // namespace
 
 // ---- Values ----
@@ -116,9 +112,16 @@ bool KFbxIOSettings::GetBoolProp(const char* path, bool defaultValue) const
     return found == switches_.end() ? defaultValue : found->second;
 }
 
+KFbxSdkManager::KFbxSdkManager() : sceneMemoryLeft_(fbxscene::kLevelsMemoryBudget) {}
+
 KFbxSdkManager* KFbxSdkManager::Create()
 {
     return new (std::nothrow) KFbxSdkManager();
+}
+
+void KFbxSdkManager::giveBackSceneMemory(std::size_t bytes)
+{
+    sceneMemoryLeft_ = std::min(sceneMemoryLeft_ + bytes, fbxscene::kLevelsMemoryBudget);
 }
 
 void KFbxSdkManager::destroyObject(KFbxObject* object)
@@ -247,7 +250,7 @@ const KFbxLayer* KFbxMesh::GetLayer(int index) const
     return layers[index].get();
 }
 
-void KFbxMesh::addPolygon(const std::vector<int>& corners)
+void KFbxMesh::addPolygon(std::initializer_list<int> corners)
 {
     polygonStarts.push_back(GetPolygonVertexCount());
     polygonVertices.insert(polygonVertices.end(), corners.begin(), corners.end());
@@ -286,7 +289,9 @@ void KFbxNode::setAttribute(KFbxNodeAttribute* nodeAttribute)
 
 KFbxScene* KFbxScene::Create(KFbxSdkManager* manager, const char* name)
 {
-    return manager->adopt(std::make_unique<KFbxScene>(name));
+    KFbxScene* scene = manager->adopt(std::make_unique<KFbxScene>(name));
+    scene->manager = manager;
+    return scene;
 }
 
 KFbxScene::KFbxScene(const char* name) : KFbxObject(ClassId, name ? name : "")
@@ -294,10 +299,15 @@ KFbxScene::KFbxScene(const char* name) : KFbxObject(ClassId, name ? name : "")
     Clear();
 }
 
-KFbxScene::~KFbxScene() = default;
+KFbxScene::~KFbxScene()
+{
+    if (manager) manager->giveBackSceneMemory(memoryTaken);
+}
 
 void KFbxScene::Clear()
 {
+    if (manager) manager->giveBackSceneMemory(memoryTaken);
+    memoryTaken = 0;
     evaluator_.reset();
     animStacks.clear();
     takeInfos.clear();
@@ -399,18 +409,17 @@ bool KFbxImporter::Import(KFbxScene* scene, bool)
         const std::string path = std::string("Import|AdvOptGrp|FileFormat|Fbx|") + name;
         return !settings_ || settings_->GetBoolProp(path.c_str(), true);
     };
-    std::vector<unsigned char> bytes;
-    const FileRead read = readRegularFile(fileName_, kMaxLevelFileBytes, bytes);
-    if (read != FileRead::Ok) {
-        error_ = std::string("File cannot be read (") + fileReadText(read) + ")";
-        return false;
-    }
     fbxscene::Parts parts;
     parts.materials = on("Material");
     parts.textures = on("Texture");
     parts.animation = on("Animation");
     parts.globalSettings = on("Global_Settings");
-    if (!fbxscene::buildScene(*scene, bytes, fileName_, parts, error_)) return false;
+    // What the scene holds now comes back when the import empties it.
+    KFbxSdkManager* account = scene->manager;
+    const std::size_t budget =
+        account ? account->GetSceneMemoryLeft() + scene->memoryTaken : fbxscene::kLevelsMemoryBudget;
+    if (!fbxscene::buildScene(*scene, fileName_, parts, budget, error_)) return false;
+    if (account) account->takeSceneMemory(scene->memoryTaken);
     error_.clear();
     return true;
 }

@@ -7,6 +7,9 @@
 // kit's value; FbxSceneBuilder.cpp says what comes from where.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +187,13 @@ public:
     void SetIOSettings(KFbxIOSettings* settings) { ioSettings_ = settings; }
     KFbxIOSettings* GetIOSettings() const { return ioSettings_; }
 
+    // The memory the scenes imported under the manager may still take: a
+    // game imports all its levels under one manager and holds them together
+    // (see fbxscene::kLevelsMemoryBudget).
+    std::size_t GetSceneMemoryLeft() const { return sceneMemoryLeft_; }
+    void takeSceneMemory(std::size_t bytes) { sceneMemoryLeft_ -= std::min(bytes, sceneMemoryLeft_); }
+    void giveBackSceneMemory(std::size_t bytes);
+
     // Objects made under the manager live as long as it does, unless destroyed.
     template <class T>
     T* adopt(std::unique_ptr<T> object)
@@ -195,8 +205,9 @@ public:
     void destroyObject(KFbxObject* object);
 
 private:
-    KFbxSdkManager() = default;
+    KFbxSdkManager();
     KFbxIOSettings* ioSettings_ = nullptr;
+    std::size_t sceneMemoryLeft_;
     std::vector<std::unique_ptr<KFbxObject>> objects_;
 };
 
@@ -208,14 +219,21 @@ public:
     static constexpr KFbxClassId ClassId = KFbxClassId::Texture;
     explicit KFbxTexture(const std::string& name) : KFbxObject(ClassId, name) {}
 
+    // Bytes held elsewhere: by the scene's file, which lives as long as the scene.
+    struct Content {
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
+        bool empty() const { return size == 0; }
+    };
+
     const char* GetFileName() const { return fileName.c_str(); }
     const char* GetRelativeFileName() const { return relativeFileName.c_str(); }
     // The image bytes when the scene file carries them; empty otherwise.
-    const std::vector<unsigned char>& GetEmbeddedContent() const { return content; }
+    Content GetEmbeddedContent() const { return content; }
 
     std::string fileName;
     std::string relativeFileName;
-    std::vector<unsigned char> content;
+    Content content;
 };
 
 // One named value of an object, with the objects connected to it.
@@ -394,7 +412,7 @@ public:
     const KFbxLayer* GetLayer(int index) const;
 
     // Adds a polygon from control-point indices.
-    void addPolygon(const std::vector<int>& corners);
+    void addPolygon(std::initializer_list<int> corners);
 
     std::vector<KFbxVector4> controlPoints;
     std::vector<int> polygonStarts;    // start of each polygon in polygonVertices
@@ -554,6 +572,10 @@ public:
     std::shared_ptr<const ufbx_scene> file;
     // The file's ticks a second (kit times are the file's own ticks).
     long long ticksPerSecond = KTime::kTicksPerSecond;
+    // What the scene takes of its manager's scene memory; given back when it
+    // is emptied. The manager is null for a scene made without one.
+    KFbxSdkManager* manager = nullptr;
+    std::size_t memoryTaken = 0;
 
 private:
     KFbxNode* root_ = nullptr;

@@ -2,12 +2,19 @@
 
 #include <ufbx.h>
 
+#include "platform/FileRead.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 // What the kit scene takes from where in ufbx's reading of the file:
@@ -87,7 +94,15 @@ std::string folderOf(const std::string& path)
 }
 
 // ufbx's reason in the game's words where the game has its own.
-std::string errorText(const ufbx_error& error)
+// The budget in words: all of it, or what is left of it.
+std::string budgetText(std::size_t budget)
+{
+    const std::string whole = std::to_string(kLevelsMemoryBudget >> 20) + " MB";
+    if (budget >= kLevelsMemoryBudget) return "the " + whole + " a level file may take";
+    return "the " + std::to_string(budget >> 20) + " MB left of the " + whole + " the level files may take together";
+}
+
+std::string errorText(const ufbx_error& error, const std::string& fileName, std::size_t budget)
 {
     switch (error.type) {
     case UFBX_ERROR_NODE_DEPTH_LIMIT:
@@ -95,7 +110,11 @@ std::string errorText(const ufbx_error& error)
     case UFBX_ERROR_MEMORY_LIMIT:
     case UFBX_ERROR_ALLOCATION_LIMIT:
     case UFBX_ERROR_OUT_OF_MEMORY:
-        return "The file needs more memory than a level file may take";
+        // ufbx names the allocator that ran out: its work memory, or the scene it makes.
+        if (std::string(error.info, error.info_length) == "temp")
+            return "Reading " + fileName + " would take more than the " + std::to_string(kTempMemoryLimit >> 20) +
+                   " MB of work memory a level file may take";
+        return "Reading " + fileName + " would take more than " + budgetText(budget);
     case UFBX_ERROR_TRUNCATED_FILE:
         return "The file is cut short";
     case UFBX_ERROR_UNRECOGNIZED_FILE_FORMAT:
@@ -200,10 +219,14 @@ bool checkParents(const ufbx_scene& file, std::string& error)
 
 class Builder {
 public:
-    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const Parts& parts)
-        : scene_(scene), file_(file), folder_(folderOf(fileName)), parts_(parts)
+    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const Parts& parts,
+            std::size_t budget)
+        : scene_(scene), file_(file), folder_(folderOf(fileName)), parts_(parts), fileName_(fileName),
+          budget_(budget), charged_(std::min(file.metadata.result_memory_used, budget))
     {
     }
+
+    std::size_t charged() const { return charged_; }
 
     bool build(std::string& error)
     {
@@ -232,6 +255,7 @@ private:
                 error = "The node graph has a cycle";
                 return false;
             }
+            if (!charge(kObjectCost)) return overBudget("nodes", model, error);
             KFbxNode* node = scene_.make<KFbxNode>(text(model.name));
             node->source = &model;
             parent->addChild(node);
@@ -239,8 +263,11 @@ private:
             if (!attach(node, model, error)) return false;
             if (parts_.materials)
                 for (const ufbx_connection& m : model.element.connections_dst)
-                    if (wholeObjects(m) && m.src->type == UFBX_ELEMENT_MATERIAL)
-                        node->materials.push_back(material(*reinterpret_cast<const ufbx_material*>(m.src)));
+                    if (wholeObjects(m) && m.src->type == UFBX_ELEMENT_MATERIAL) {
+                        KFbxSurfaceMaterial* made = material(*reinterpret_cast<const ufbx_material*>(m.src));
+                        if (!made) return overBudget("materials", model, error);
+                        node->materials.push_back(made);
+                    }
             if (!buildChildren(node, model, depth + 1, error)) return false;
         }
         return true;
@@ -281,26 +308,29 @@ private:
                                          : candidates.front();
         auto known = attributes_.find(chosen);
         if (known != attributes_.end()) {
-            if (known->second) node->setAttribute(known->second);
-            return true;
+            if (!known->second) return true;
+            node->setAttribute(known->second);
+            return chargeMeshNode(node, model, error);
         }
         KFbxNodeAttribute* made = nullptr;
         const std::string name = text(chosen->name);
         switch (chosen->type) {
         case UFBX_ELEMENT_MESH: {
-            auto* mesh = scene_.make<KFbxMesh>(name);
-            mesh->scene = &scene_;
-            if (!fillMesh(*mesh, *reinterpret_cast<const ufbx_mesh*>(chosen))) {
+            const auto& theirs = *reinterpret_cast<const ufbx_mesh*>(chosen);
+            std::size_t corners = 0;
+            if (!countCorners(theirs, corners)) {
                 error = "The mesh of the node " + quoted(text(model.name)) + " cannot be read";
                 return false;
             }
-            if (cornerCount_ > kMaxTriangleCorners) {
-                error = "The meshes of the file hold more than " + std::to_string(kMaxTriangleCorners) +
-                        " triangle corners";
-                return false;
-            }
-            made = mesh;
-            break;
+            auto* mesh = scene_.make<KFbxMesh>(name);
+            mesh->scene = &scene_;
+            corners_[mesh] = corners;
+            attributes_[chosen] = mesh;
+            node->setAttribute(mesh);
+            // Charged before it is built, so that a mesh over the budget is never made.
+            if (!chargeMeshNode(node, model, error)) return false;
+            fillMesh(*mesh, theirs, corners);
+            return true;
         }
         case UFBX_ELEMENT_NURBS_SURFACE:
             made = scene_.make<KFbxNurbsSurface>(name);
@@ -325,9 +355,34 @@ private:
         return true;
     }
 
-    // The polygons of a mesh, each corner a control point of its own. False
-    // when an index of the mesh points nowhere or it holds no surface.
-    bool fillMesh(KFbxMesh& mesh, const ufbx_mesh& theirs)
+    // Takes bytes of the budget; false, taking nothing, when they do not fit.
+    bool charge(std::size_t bytes)
+    {
+        if (bytes > budget_ - charged_) return false;
+        charged_ += bytes;
+        return true;
+    }
+
+    bool overBudget(const char* what, const ufbx_node& model, std::string& error) const
+    {
+        error = std::string("The ") + what + " of " + fileName_ + " would take more than " + budgetText(budget_) +
+                " (at the node " + quoted(text(model.name)) + ")";
+        return false;
+    }
+
+    // The game builds a mesh of its own for every node that holds a mesh,
+    // also where nodes share one, so each such node is charged in full.
+    bool chargeMeshNode(const KFbxNode* node, const ufbx_node& model, std::string& error)
+    {
+        const auto* mesh = KFbxCast<KFbxMesh>(node->GetNodeAttribute());
+        if (!mesh || charge(meshNodeCost(corners_.at(mesh)))) return true;
+        return overBudget("meshes", model, error);
+    }
+
+    // The triangle corners the conversion makes of a mesh's polygons (points
+    // and lines are no surfaces). False when an index of the mesh points
+    // nowhere or it holds no surface.
+    static bool countCorners(const ufbx_mesh& theirs, std::size_t& corners)
     {
         const ufbx_vertex_vec3& positions = theirs.vertex_position;
         const ufbx_vertex_vec3& normals = theirs.vertex_normal;
@@ -337,8 +392,7 @@ private:
             return !attribute.exists ||
                    (corner < attribute.indices.count && attribute.indices.data[corner] < attribute.values.count);
         };
-        // Points and lines are no surfaces.
-        std::size_t corners = 0;
+        corners = 0;
         for (const ufbx_face& face : theirs.faces) {
             if (face.num_indices < 3) continue;
             for (uint32_t k = 0; k < face.num_indices; ++k) {
@@ -347,27 +401,59 @@ private:
             }
             corners += 3 * (face.num_indices - 2);
         }
-        if (corners == 0) return false;
-        cornerCount_ += corners;
-        if (cornerCount_ > kMaxTriangleCorners) return true;
+        return corners > 0;
+    }
 
-        // Faces grouped by material, in the order the materials first appear.
-        std::vector<uint32_t> groups;
-        const bool byMaterial = theirs.face_material.count == theirs.faces.count;
-        for (std::size_t f = 0; byMaterial && f < theirs.faces.count; ++f)
-            if (std::find(groups.begin(), groups.end(), theirs.face_material.data[f]) == groups.end())
-                groups.push_back(theirs.face_material.data[f]);
-        if (groups.empty()) groups.push_back(0);
+    // The faces of a mesh grouped by material, in the order the materials
+    // first appear; one group of every face when the faces name none.
+    static std::vector<std::vector<uint32_t>> facesByMaterial(const ufbx_mesh& theirs)
+    {
+        std::vector<std::vector<uint32_t>> groups;
+        if (theirs.face_material.count != theirs.faces.count) {
+            groups.emplace_back(theirs.faces.count);
+            for (std::size_t f = 0; f < theirs.faces.count; ++f) groups[0][f] = static_cast<uint32_t>(f);
+            return groups;
+        }
+        std::unordered_map<uint32_t, std::size_t> groupOf;
+        for (std::size_t f = 0; f < theirs.faces.count; ++f) {
+            auto found = groupOf.emplace(theirs.face_material.data[f], groups.size());
+            if (found.second) groups.emplace_back();
+            groups[found.first->second].push_back(static_cast<uint32_t>(f));
+        }
+        return groups;
+    }
 
+    // The polygons of a mesh that countCorners passed, each corner a control
+    // point of its own.
+    static void fillMesh(KFbxMesh& mesh, const ufbx_mesh& theirs, std::size_t triangleCorners)
+    {
+        const ufbx_vertex_vec3& positions = theirs.vertex_position;
+        const ufbx_vertex_vec3& normals = theirs.vertex_normal;
+        const ufbx_vertex_vec2& uvs = theirs.vertex_uv;
+        std::size_t polygonCorners = 0;
+        for (const ufbx_face& face : theirs.faces)
+            if (face.num_indices >= 3) polygonCorners += face.num_indices;
+
+        // Every array at its final size from the start: a level at its memory
+        // budget has no room for the slack of arrays that grow.
         auto layer = std::make_unique<KFbxLayer>();
-        if (normals.exists) layer->normals = std::make_unique<KFbxLayerElementNormal>();
-        if (uvs.exists) layer->diffuseUVs = std::make_unique<KFbxLayerElementUV>();
+        mesh.controlPoints.reserve(polygonCorners);
+        mesh.polygonStarts.reserve(triangleCorners / 3);
+        mesh.polygonVertices.reserve(triangleCorners);
+        if (normals.exists) {
+            layer->normals = std::make_unique<KFbxLayerElementNormal>();
+            layer->normals->directArray.reserve(polygonCorners);
+        }
+        if (uvs.exists) {
+            layer->diffuseUVs = std::make_unique<KFbxLayerElementUV>();
+            layer->diffuseUVs->directArray.reserve(polygonCorners);
+        }
         auto single = [](double value) { return static_cast<double>(toSingle(value)); };
         std::vector<uint32_t> triangles(3 * std::max<std::size_t>(theirs.max_face_triangles, 1));
-        for (uint32_t group : groups) {
-            for (std::size_t f = 0; f < theirs.faces.count; ++f) {
+        for (const std::vector<uint32_t>& group : facesByMaterial(theirs)) {
+            for (const uint32_t f : group) {
                 const ufbx_face& face = theirs.faces.data[f];
-                if (face.num_indices < 3 || (byMaterial && theirs.face_material.data[f] != group)) continue;
+                if (face.num_indices < 3) continue;
                 const int first = mesh.GetControlPointsCount();
                 for (uint32_t k = 0; k < face.num_indices; ++k) {
                     const std::size_t corner = std::size_t(face.index_begin) + k;
@@ -398,22 +484,21 @@ private:
                 } else {
                     const uint32_t count = ufbx_triangulate_face(triangles.data(), triangles.size(), &theirs, face);
                     for (uint32_t t = 0; t < count; ++t) {
-                        std::vector<int> corner(3);
-                        for (int k = 0; k < 3; ++k)
-                            corner[std::size_t(k)] = first + static_cast<int>(triangles[3 * t + k] - face.index_begin);
-                        mesh.addPolygon(corner);
+                        auto corner = [&](int k) { return first + static_cast<int>(triangles[3 * t + k] - face.index_begin); };
+                        mesh.addPolygon({corner(0), corner(1), corner(2)});
                     }
                 }
             }
         }
         mesh.layers.push_back(std::move(layer));
-        return true;
     }
 
+    // Null when the material, or a texture of it, does not fit the budget.
     KFbxSurfaceMaterial* material(const ufbx_material& theirs)
     {
         auto known = materials_.find(&theirs);
         if (known != materials_.end()) return known->second;
+        if (!charge(kObjectCost)) return nullptr;
         auto* made = scene_.make<KFbxSurfaceMaterial>(text(theirs.name));
         materials_[&theirs] = made;
 
@@ -452,7 +537,9 @@ private:
                 if (c.dst_prop.length == 0 || c.src->type != UFBX_ELEMENT_TEXTURE) continue;
                 const auto* source = reinterpret_cast<const ufbx_texture*>(c.src);
                 if (source->type != UFBX_TEXTURE_FILE) continue;
-                made->property(text(c.dst_prop)).sources.push_back(texture(*source));
+                KFbxTexture* found = texture(*source);
+                if (!found) return nullptr;
+                made->property(text(c.dst_prop)).sources.push_back(found);
             }
         }
         return made;
@@ -521,10 +608,12 @@ private:
         return found;
     }
 
+    // Null when it does not fit the budget.
     KFbxTexture* texture(const ufbx_texture& theirs)
     {
         auto known = textures_.find(&theirs);
         if (known != textures_.end()) return known->second;
+        if (!charge(kObjectCost)) return nullptr;
         auto* made = scene_.make<KFbxTexture>(text(theirs.name));
         textures_[&theirs] = made;
 
@@ -542,8 +631,9 @@ private:
         made->relativeFileName = relative;
         if (fileExists(stored) || relative.empty()) made->fileName = stored;
         else made->fileName = !relative.empty() && relative[0] == '/' ? relative : folder_ + relative;
-        const auto* content = static_cast<const unsigned char*>(theirs.content.data);
-        if (content) made->content.assign(content, content + theirs.content.size);
+        // The scene keeps the file, and with it these bytes.
+        made->content.data = static_cast<const unsigned char*>(theirs.content.data);
+        made->content.size = made->content.data ? theirs.content.size : 0;
         return made;
     }
 
@@ -587,7 +677,12 @@ private:
     const ufbx_scene& file_;
     std::string folder_;
     Parts parts_;
-    std::size_t cornerCount_ = 0;
+    std::string fileName_;
+    std::size_t budget_;
+    // Bytes of the budget taken so far: what ufbx holds of the file, then
+    // each mesh node as the conversion will build it.
+    std::size_t charged_;
+    std::map<const KFbxMesh*, std::size_t> corners_;  // triangle corners of each mesh
     std::map<const ufbx_element*, KFbxNodeAttribute*> attributes_;
     std::map<const ufbx_material*, KFbxSurfaceMaterial*> materials_;
     std::map<const ufbx_texture*, KFbxTexture*> textures_;
@@ -595,11 +690,74 @@ private:
 
 }  // namespace
 
-bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const std::string& fileName,
-                const Parts& parts, std::string& error)
+namespace {
+
+// A level file handed to ufbx a piece at a time, so that its bytes are never
+// held whole: only a regular file, and no more than kMaxLevelFileBytes of it.
+struct FileStream {
+    int fd = -1;
+    std::size_t given = 0;
+    bool tooLarge = false;
+    bool failed = false;
+
+    static std::size_t read(void* user, void* data, std::size_t size)
+    {
+        auto& stream = *static_cast<FileStream*>(user);
+        for (;;) {
+            const ssize_t got = ::read(stream.fd, data, size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                stream.failed = true;
+                return SIZE_MAX;
+            }
+            if (static_cast<std::size_t>(got) > kMaxLevelFileBytes - stream.given) {
+                stream.tooLarge = true;
+                return SIZE_MAX;
+            }
+            stream.given += static_cast<std::size_t>(got);
+            return static_cast<std::size_t>(got);
+        }
+    }
+};
+
+// The file as ufbx reads it, or null with the reason in error.
+ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, std::size_t budget, ufbx_error* failure,
+                 std::string& error)
+{
+    FileRead opened = FileRead::Ok;
+    FileStream file;
+    file.fd = openRegularFile(fileName, opened);
+    if (file.fd < 0) {
+        error = std::string("File ") + fileReadText(opened);
+        return nullptr;
+    }
+    ufbx_stream stream = {};
+    stream.read_fn = &FileStream::read;
+    stream.user = &file;
+    ufbx_scene* read = ufbx_load_stream(&stream, &opts, failure);
+    ::close(file.fd);
+    if (file.tooLarge)
+        error = "File " + fileName + " is larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MB";
+    else if (file.failed)
+        error = std::string("File cannot be read (") + std::strerror(errno) + ")";
+    else if (!read && failure)
+        error = errorText(*failure, fileName, budget);
+    if (read && !error.empty()) {
+        ufbx_free_scene(read);
+        read = nullptr;
+    }
+    return read;
+}
+
+}  // namespace
+
+bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& parts, std::size_t budget,
+                std::string& error)
 {
     ufbx_load_opts opts = {};
-    opts.result_allocator.memory_limit = kResultMemoryLimit;
+    // What ufbx holds of the file is part of the level's budget; its work
+    // while reading has a limit of its own.
+    opts.result_allocator.memory_limit = budget;
     opts.temp_allocator.memory_limit = kTempMemoryLimit;
     opts.node_depth_limit = kMaxNodeDepth;
     // A bad index is the mesh's fault, reported with its node, not clamped.
@@ -611,13 +769,14 @@ bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const
     opts.ignore_animation = !parts.animation;
     opts.file_format = UFBX_FILE_FORMAT_FBX;
     ufbx_error failure;
-    ufbx_scene* read = ufbx_load_memory(bytes.data(), bytes.size(), &opts, &failure);
+    error.clear();
+    ufbx_scene* read = load(fileName, opts, budget, &failure, error);
     if (!read) {
-        error = errorText(failure);
         // ufbx refuses a mesh whose polygons point past its vertices by
         // failing the whole file, without saying which mesh it was.
         opts.ignore_geometry = true;
-        if (ufbx_scene* withoutMeshes = ufbx_load_memory(bytes.data(), bytes.size(), &opts, nullptr)) {
+        std::string again;
+        if (ufbx_scene* withoutMeshes = load(fileName, opts, budget, nullptr, again)) {
             ufbx_free_scene(withoutMeshes);
             error = "A mesh of the file cannot be read";
         }
@@ -634,7 +793,11 @@ bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const
     if (!checkParents(*file, error)) return false;
     scene.Clear();
     scene.file = file;
-    if (Builder(scene, *file, fileName, parts).build(error)) return true;
+    Builder builder(scene, *file, fileName, parts, budget);
+    if (builder.build(error)) {
+        scene.memoryTaken = builder.charged();
+        return true;
+    }
     scene.Clear();
     return false;
 }

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace fbxscene {
 
@@ -21,22 +20,41 @@ struct Parts {
 
 // Nodes may be nested this deep below the root; a deeper file is refused.
 constexpr int kMaxNodeDepth = 1000;
-// Memory ufbx may take for one file: for the scene it returns, and for its
-// work while reading. A file that needs more is refused, so a small hostile
-// file cannot declare its way to gigabytes.
-constexpr std::size_t kResultMemoryLimit = std::size_t(512) << 20;
-constexpr std::size_t kTempMemoryLimit = std::size_t(512) << 20;
-// Triangle corners of all the meshes of one file. Each corner costs the kit
-// and the game's mesh records about 200 bytes, so this keeps a file's meshes
-// near a gigabyte; the levels hold a few thousand.
-constexpr std::size_t kMaxTriangleCorners = 6000000;
+// What the level files may make the game hold together, counted as the game
+// builds it: what ufbx keeps of each file, and every node that holds a mesh
+// at the cost of the mesh the conversion makes of it (a mesh shared by many
+// nodes counts once for each). The game holds all its levels at once, so
+// they share the budget; a file that would take more than is left of it is
+// refused.
+constexpr std::size_t kLevelsMemoryBudget = std::size_t(400) << 20;
+// Bytes a triangle corner of a mesh node costs at the game's peak: the kit's
+// arrays, the conversion's working copies and its mesh arrays, and the GL
+// buffers. Measured with normals, UVs and a texture, the dearest case.
+constexpr std::size_t kCornerCost = 230;
+// Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
+// record and its GL buffer objects.
+constexpr std::size_t kMeshCost = 5000;
+// Bytes each node, material and texture of the kit's scene costs.
+constexpr std::size_t kObjectCost = 1024;
+// Memory ufbx may use for its work while it reads a file; freed after.
+constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;
+// Level files are read a piece at a time; a larger one would only take time.
+constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
+
+// The budget that a mesh node with that many triangle corners takes.
+constexpr std::size_t meshNodeCost(std::size_t corners)
+{
+    return corners * kCornerCost + kMeshCost;
+}
 
 // False, with the reason in error, when the file holds no scene the game can
-// take: not an FBX file ufbx reads within the limits above, a node graph
-// that is no tree (a cycle, a node with two parents) or is nested deeper
-// than kMaxNodeDepth, or a mesh whose polygons cannot be read. fileName is
-// the file's path, for the folder that relative texture names start from.
-bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const std::string& fileName,
-                const Parts& parts, std::string& error);
+// take: not an FBX file ufbx reads within the limits above and the budget
+// (the bytes of kLevelsMemoryBudget still left), a node graph that is no
+// tree (a cycle, a node with two parents) or is nested deeper than
+// kMaxNodeDepth, or a mesh whose polygons cannot be read. fileName is the
+// file's path, also the folder that relative texture names start from. On
+// success the scene's memoryTaken is what it took of the budget.
+bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& parts, std::size_t budget,
+                std::string& error);
 
 }  // namespace fbxscene

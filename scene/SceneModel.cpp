@@ -92,10 +92,10 @@ void SceneModel::loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& i
 
     // A texture the scene file carries loads from its bytes; the file name
     // still names it in the console.
-    const std::vector<unsigned char>& embedded = texture->GetEmbeddedContent();
+    const KFbxTexture::Content embedded = texture->GetEmbeddedContent();
     TextureImage* image = embedded.empty()
                               ? loadImageFile(texture->GetFileName(), texture)
-                              : loadImageData(embedded.data(), embedded.size(), texture->GetFileName(), texture);
+                              : loadImageData(embedded.data, embedded.size, texture->GetFileName(), texture);
     if (image) images.push_back(image);
 }
 
@@ -164,6 +164,7 @@ void SceneModel::convertMesh(KFbxNode* node)
     const KFbxLayer* layer = mesh->GetLayer(0);
     const KFbxLayerElementUV* uvElement = layer ? layer->GetUVs(KFbxLayerElement::eDiffuseTextures) : nullptr;
     std::vector<int> uvIndices;
+    if (uvElement) uvIndices.reserve(cornerNormals.size());
 
     for (int p = 0; p < polygonCount; ++p) {
         for (int k = 0; k < 3; ++k) {
@@ -250,6 +251,11 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
     // outside the mesh.
     const KFbxLayer* layer = fbxMesh->GetLayer(0);
     const KFbxLayerElementUV* uvElement = layer ? layer->GetUVs(KFbxLayerElement::eDiffuseTextures) : nullptr;
+    // The arrays live as long as the game; they take no more than they hold.
+    mesh->positions.reserve(3 * static_cast<size_t>(n));
+    mesh->normals.reserve(3 * static_cast<size_t>(n));
+    if (mesh->textured) mesh->uvs.reserve(2 * static_cast<size_t>(n));
+    mesh->indices.reserve(static_cast<size_t>(n));
     for (int t = 0; t < n; ++t) {
         const int cp = fbxMesh->GetPolygonVertex(t / 3, t % 3);
         KFbxVector4 c;

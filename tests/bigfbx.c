@@ -6,7 +6,18 @@
      bigfbx keytimes <count> <file>
        Binary 7.4: one animation curve whose zlib-packed KeyTime array of type
        'l' declares <count> elements; the stream holds <count> zero bytes (an
-       eighth of the declared size), which deflate keeps to about a thousandth. */
+       eighth of the declared size), which deflate keeps to about a thousandth.
+     bigfbx mesh <triangles> <models> <file>
+       Binary 7.4: one mesh of <triangles> triangles over three vertices, with
+       normals and UVs by corner and a Lambert material with a diffuse texture
+       (Textures/marble.png), used by <models> models below the root. Its
+       arrays are zlib-packed, so millions of triangles take a few kilobytes.
+     bigfbx meshes <count> <file>
+       Binary 7.4: <count> models below the root, each with a one-triangle mesh
+       of its own like the one above, all sharing the one material.
+     bigfbx materials <triangles> <materials> <file>
+       Binary 7.4: one mesh like the one above on one model, its faces using
+       <materials> materials in turn (face f the material f mod <materials>). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -173,26 +184,297 @@ static int writeKeyTimes(FILE* f, unsigned long count)
     return !ferror(f);
 }
 
+static void put64(struct Bytes* b, unsigned long long v)
+{
+    put32(b, (unsigned long)(v & 0xffffffffUL));
+    put32(b, (unsigned long)(v >> 32));
+}
+
+/* zlib-packs <count> elements of <size> bytes that repeat the <period>
+   elements of <pattern>. */
+static void deflatePattern(struct Bytes* b, const void* pattern, size_t period, size_t size, unsigned long count)
+{
+    static unsigned char out[1 << 16];
+    /* Whole periods a chunk, so that every chunk starts the pattern afresh. */
+    size_t copies = ((size_t)1 << 20) / (period * size) + 1, i;
+    unsigned long perChunk = (unsigned long)(copies * period);
+    unsigned char* in = malloc(copies * period * size);
+    z_stream z;
+    int flush;
+    if (!in) exit(1);
+    for (i = 0; i < copies; ++i) memcpy(in + i * period * size, pattern, period * size);
+    memset(&z, 0, sizeof z);
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) exit(1);
+    do {
+        unsigned long n = count < perChunk ? count : perChunk;
+        count -= n;
+        z.next_in = in;
+        z.avail_in = (uInt)(n * size);
+        flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            put(b, out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    free(in);
+}
+
+/* A record holding one zlib-packed array of type 'i' (int32) or 'd' (double). */
+static void arrayRecord(struct Bytes* b, const char* name, char type, const void* pattern, size_t period,
+                        unsigned long count)
+{
+    size_t at = begin(b, name), lengthAt, streamStart;
+    put8(b, (unsigned)type);
+    put32(b, count);
+    put32(b, 1); /* zlib */
+    lengthAt = b->size;
+    put32(b, 0);
+    streamStart = b->size;
+    deflatePattern(b, pattern, period, type == 'd' ? 8 : 4, count);
+    set32(b, lengthAt, (unsigned long)(b->size - streamStart));
+    values(b, at, 1);
+    end(b, at, 0);
+}
+
+static void stringRecord(struct Bytes* b, const char* name, const char* value)
+{
+    size_t at = begin(b, name);
+    str(b, value, strlen(value));
+    values(b, at, 1);
+    end(b, at, 0);
+}
+
+static void intRecord(struct Bytes* b, const char* name, unsigned long value)
+{
+    size_t at = begin(b, name);
+    put8(b, 'I');
+    put32(b, value);
+    values(b, at, 1);
+    end(b, at, 0);
+}
+
+/* An object record: id, "Name\0\1Class" and its sub-class; children follow. */
+static size_t object(struct Bytes* b, const char* record, unsigned long long id, const char* name,
+                     const char* subClass)
+{
+    size_t at = begin(b, record), n = strlen(name);
+    put8(b, 'L');
+    put64(b, id);
+    put8(b, 'S');
+    put32(b, (unsigned long)(n + 2 + strlen(record)));
+    put(b, name, n);
+    put(b, "\0\1", 2);
+    put(b, record, strlen(record));
+    str(b, subClass, strlen(subClass));
+    values(b, at, 3);
+    return at;
+}
+
+/* A layer element record with its index 0; children follow. */
+static size_t layerElementRecord(struct Bytes* b, const char* name, const char* mapping)
+{
+    size_t at = begin(b, name);
+    put8(b, 'I');
+    put32(b, 0);
+    values(b, at, 1);
+    intRecord(b, "Version", 101);
+    stringRecord(b, "Name", "");
+    stringRecord(b, "MappingInformationType", mapping);
+    stringRecord(b, "ReferenceInformationType", "IndexToDirect");
+    return at;
+}
+
+static void layerUse(struct Bytes* b, const char* type)
+{
+    size_t at = begin(b, "LayerElement");
+    values(b, at, 0);
+    stringRecord(b, "Type", type);
+    intRecord(b, "TypedIndex", 0);
+    end(b, at, 1);
+}
+
+/* One mesh of <triangles> triangles over three vertices, with normals and UVs
+   by corner, its faces using <materials> materials in turn. */
+static void geometry(struct Bytes* b, unsigned long long id, unsigned long triangles, unsigned long materials)
+{
+    static const double vertices[9] = {0, 0, 0, 7.5, 0, 0, 0, 0, 7.5};
+    static const int corners[3] = {0, 1, ~2};
+    static const int cornerOrder[3] = {0, 1, 2};
+    static const double normal[3] = {0, 1, 0};
+    static const double uvs[6] = {0, 0, 1, 0, 0, 1};
+    static const int zero = 0;
+    size_t at = object(b, "Geometry", id, "Shape", "Mesh"), element;
+    arrayRecord(b, "Vertices", 'd', vertices, 9, 9);
+    arrayRecord(b, "PolygonVertexIndex", 'i', corners, 3, 3 * triangles);
+    intRecord(b, "GeometryVersion", 124);
+
+    element = layerElementRecord(b, "LayerElementNormal", "ByPolygonVertex");
+    arrayRecord(b, "Normals", 'd', normal, 3, 3);
+    arrayRecord(b, "NormalsIndex", 'i', &zero, 1, 3 * triangles);
+    end(b, element, 1);
+
+    element = layerElementRecord(b, "LayerElementUV", "ByPolygonVertex");
+    arrayRecord(b, "UV", 'd', uvs, 6, 6);
+    arrayRecord(b, "UVIndex", 'i', cornerOrder, 3, 3 * triangles);
+    end(b, element, 1);
+
+    element = layerElementRecord(b, "LayerElementMaterial", materials > 1 ? "ByPolygon" : "AllSame");
+    if (materials > 1) {
+        int* cycle = malloc(materials * sizeof *cycle);
+        unsigned long i;
+        if (!cycle) exit(1);
+        for (i = 0; i < materials; ++i) cycle[i] = (int)i;
+        arrayRecord(b, "Materials", 'i', cycle, materials, triangles);
+        free(cycle);
+    } else {
+        arrayRecord(b, "Materials", 'i', &zero, 1, 1);
+    }
+    end(b, element, 1);
+
+    element = begin(b, "Layer");
+    put8(b, 'I');
+    put32(b, 0);
+    values(b, element, 1);
+    intRecord(b, "Version", 100);
+    layerUse(b, "LayerElementNormal");
+    layerUse(b, "LayerElementUV");
+    layerUse(b, "LayerElementMaterial");
+    end(b, element, 1);
+    end(b, at, 1);
+}
+
+static void connection(struct Bytes* b, unsigned long long child, unsigned long long parent, const char* property)
+{
+    size_t at = begin(b, "C");
+    str(b, property ? "OP" : "OO", 2);
+    put8(b, 'L');
+    put64(b, child);
+    put8(b, 'L');
+    put64(b, parent);
+    if (property) str(b, property, strlen(property));
+    values(b, at, property ? 4 : 3);
+    end(b, at, 0);
+}
+
+/* Ids: geometries from 1000000000, models from 2000000000, materials from
+   3000000000, the texture 4000000000. */
+#define GEOMETRY_ID 1000000000ULL
+#define MODEL_ID 2000000000ULL
+#define MATERIAL_ID 3000000000ULL
+#define TEXTURE_ID 4000000000ULL
+
+/* <models> models below the root, each with the one geometry or (when there
+   are as many geometries) one of its own; the first model has <materials>
+   materials, the others the first of them. */
+static int writeMeshes(FILE* f, unsigned long triangles, unsigned long models, unsigned long geometries,
+                       unsigned long materials)
+{
+    static const char magic[] = "Kaydara FBX Binary  ";
+    static const unsigned char nullRecord[13];
+    struct Bytes b = {NULL, 0, 0};
+    size_t header, section, at, props, p;
+    unsigned long i;
+    char name[32];
+    put(&b, magic, sizeof magic);
+    put8(&b, 0x1a);
+    put8(&b, 0);
+    put32(&b, 7400);
+
+    header = begin(&b, "FBXHeaderExtension");
+    values(&b, header, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, header, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    for (i = 0; i < geometries; ++i) geometry(&b, GEOMETRY_ID + i, triangles, materials);
+    for (i = 0; i < models; ++i) {
+        snprintf(name, sizeof name, "M%lu", i);
+        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+    }
+    for (i = 0; i < materials; ++i) {
+        snprintf(name, sizeof name, "Mat%lu", i);
+        at = object(&b, "Material", MATERIAL_ID + i, name, "");
+        intRecord(&b, "Version", 102);
+        stringRecord(&b, "ShadingModel", "lambert");
+        props = begin(&b, "Properties70");
+        values(&b, props, 0);
+        p = begin(&b, "P");
+        str(&b, "DiffuseColor", 12);
+        str(&b, "Color", 5);
+        str(&b, "", 0);
+        str(&b, "A", 1);
+        put8(&b, 'D');
+        put(&b, &(double){0.8}, 8);
+        put8(&b, 'D');
+        put(&b, &(double){0.5}, 8);
+        put8(&b, 'D');
+        put(&b, &(double){0.2}, 8);
+        values(&b, p, 7);
+        end(&b, p, 0);
+        end(&b, props, 1);
+        end(&b, at, 1);
+    }
+    at = object(&b, "Texture", TEXTURE_ID, "Marble", "");
+    stringRecord(&b, "Type", "TextureVideoClip");
+    stringRecord(&b, "FileName", "Textures/marble.png");
+    stringRecord(&b, "RelativeFilename", "Textures/marble.png");
+    end(&b, at, 1);
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < models; ++i) {
+        connection(&b, MODEL_ID + i, 0, NULL);
+        connection(&b, GEOMETRY_ID + (geometries == 1 ? 0 : i), MODEL_ID + i, NULL);
+        if (i > 0) connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
+    }
+    for (i = 0; i < materials; ++i) connection(&b, MATERIAL_ID + i, MODEL_ID, NULL);
+    connection(&b, TEXTURE_ID, MATERIAL_ID, "DiffuseColor");
+    end(&b, section, 1);
+    put(&b, nullRecord, sizeof nullRecord);
+
+    fwrite(b.data, 1, b.size, f);
+    free(b.data);
+    return !ferror(f);
+}
+
 int main(int argc, char** argv)
 {
-    unsigned long count;
+    unsigned long count, second = 0;
+    const char* mode = argc > 1 ? argv[1] : "";
+    const int two = strcmp(mode, "mesh") == 0 || strcmp(mode, "materials") == 0;
+    const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0;
     FILE* f;
     int ok;
-    if (argc != 4 || (strcmp(argv[1], "template") != 0 && strcmp(argv[1], "keytimes") != 0)) {
-        fprintf(stderr, "usage: bigfbx template|keytimes <count> <file>\n");
+    if (!(one && argc == 4) && !(two && argc == 5)) {
+        fprintf(stderr, "usage: bigfbx template|keytimes|meshes <count> <file>\n"
+                        "       bigfbx mesh <triangles> <models> <file>\n"
+                        "       bigfbx materials <triangles> <materials> <file>\n");
         return 2;
     }
     count = strtoul(argv[2], NULL, 10);
-    if (count == 0 || count > 0xffffffffUL) return 2;
-    f = fopen(argv[3], "wb");
+    if (two) second = strtoul(argv[3], NULL, 10);
+    if (count == 0 || count > 0xffffffffUL || (two && (second == 0 || second > 1000000UL))) return 2;
+    f = fopen(argv[argc - 1], "wb");
     if (!f) {
-        perror(argv[3]);
+        perror(argv[argc - 1]);
         return 1;
     }
-    ok = strcmp(argv[1], "template") == 0 ? writeTemplate(f, count) : writeKeyTimes(f, count);
+    if (strcmp(mode, "template") == 0) ok = writeTemplate(f, count);
+    else if (strcmp(mode, "keytimes") == 0) ok = writeKeyTimes(f, count);
+    else if (strcmp(mode, "meshes") == 0) ok = writeMeshes(f, 1, count, count, 1);
+    else if (strcmp(mode, "mesh") == 0) ok = writeMeshes(f, count, second, 1, 1);
+    else ok = writeMeshes(f, count, 1, 1, second);
     if (fclose(f) != 0) ok = 0;
     if (!ok) {
-        perror(argv[3]);
+        perror(argv[argc - 1]);
         return 1;
     }
     return 0;
