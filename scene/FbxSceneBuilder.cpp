@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -41,9 +42,10 @@
 //   the whole file for a polygon that points past the vertices).
 // - Animation: the stacks in file order, each evaluated through ufbx (its
 //   layers blended by blend mode and weight, every key interpolation); the
-//   take infos are the file's "Takes" with their "LocalTime" as written; the
-//   active name is the document's "ActiveAnimStackName". Timeline:
-//   "TimeSpanStart" and "TimeSpanStop" of the global settings, exact.
+//   take infos are the file's "Takes" with their "LocalTime"; the active name
+//   is the document's "ActiveAnimStackName". Timeline: "TimeSpanStart" and
+//   "TimeSpanStop" of the global settings. Times are the kit's ticks: as
+//   written when the file counts in them, else converted (fileTime).
 
 namespace fbxscene {
 
@@ -109,6 +111,22 @@ std::string errorText(const ufbx_error& error)
     if (description.empty() || description == "Failed to load") return "The file is damaged";
     if (error.info_length) return description + ": " + std::string(error.info, error.info_length);
     return description;
+}
+
+// A time of a file that counts fileTicksPerSecond (as ufbx reads its
+// header), in kit ticks. A file in the kit's unit keeps its ticks. Any other
+// unit is converted exactly, in 128 bits, rounded to the nearest tick
+// (halves away from zero); a time beyond what 64 bits hold stays at the end
+// of the range it passed, so a span keeps its order.
+KTime fileTime(long long ticks, long long fileTicksPerSecond)
+{
+    if (fileTicksPerSecond == KTime::kTicksPerSecond || fileTicksPerSecond <= 0) return KTime(ticks);
+    const __int128 scaled = static_cast<__int128>(ticks) * KTime::kTicksPerSecond;
+    const __int128 half = fileTicksPerSecond / 2;
+    const __int128 rounded = (scaled < 0 ? scaled - half : scaled + half) / fileTicksPerSecond;
+    if (rounded > std::numeric_limits<long long>::max()) return KTime(std::numeric_limits<long long>::max());
+    if (rounded < std::numeric_limits<long long>::min()) return KTime(std::numeric_limits<long long>::min());
+    return KTime(static_cast<long long>(rounded));
 }
 
 // Three numbers of a property, or the fallback when there is no such
@@ -209,18 +227,19 @@ public:
     {
         KFbxNode* root = scene_.GetRootNode();
         root->SetName("RootNode");
-        scene_.ticksPerSecond = file_.metadata.ktime_second > 0 ? file_.metadata.ktime_second : KTime::kTicksPerSecond;
         if (!buildChildren(root, *file_.root_node, 1, error)) return false;
         if (parts_.animation) buildAnimation();
         if (parts_.globalSettings) {
             const ufbx_props& settings = file_.settings.props;
             scene_.globalSettings.SetTimelineDefaultTimeSpan(
-                KTimeSpan(KTime(integer(settings, "TimeSpanStart", 0)), KTime(integer(settings, "TimeSpanStop", 0))));
+                KTimeSpan(time(integer(settings, "TimeSpanStart", 0)), time(integer(settings, "TimeSpanStop", 0))));
         }
         return true;
     }
 
 private:
+    KTime time(long long fileTicks) const { return fileTime(fileTicks, file_.metadata.ktime_second); }
+
     bool buildChildren(KFbxNode* parent, const ufbx_node& theirs, int depth, std::string& error)
     {
         for (const ufbx_connection& c : theirs.element.connections_dst) {
@@ -562,7 +581,7 @@ private:
             if (take->values.count > 0) info.mName = KString(text(take->values.data[0].value_str));
             const ufbx_dom_node* local = ufbx_dom_find(take, "LocalTime");
             if (local && local->values.count >= 2)
-                info.mLocalTimeSpan = KTimeSpan(KTime(local->values.data[0].value_int), KTime(local->values.data[1].value_int));
+                info.mLocalTimeSpan = KTimeSpan(time(local->values.data[0].value_int), time(local->values.data[1].value_int));
             scene_.takeInfos.push_back(info);
         }
         const ufbx_dom_node* documents = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Documents") : nullptr;
