@@ -113,6 +113,19 @@ std::string errorText(const ufbx_error& error)
     return description;
 }
 
+// The failure ufbx gives for a polygon that points past its mesh's vertices:
+// a check of its own with no reason, so no type, no message but the default
+// and no detail. Failures with a reason (a memory limit, "Bad DEFLATE data")
+// keep it even when they happen in a mesh. ufbx's error stack would name the
+// failing check, but only by its internal function names, and costs a
+// quarter more of its code; a reasonless failure that goes away once the
+// meshes are skipped is that polygon, or one of the few other reasonless
+// checks of a mesh's arrays, each a mesh that cannot be read as well.
+bool withoutReason(const ufbx_error& error)
+{
+    return error.type == UFBX_ERROR_UNKNOWN && text(error.description) == "Failed to load" && error.info_length == 0;
+}
+
 // A time of a file that counts fileTicksPerSecond (as ufbx reads its
 // header), in kit ticks. A file in the kit's unit keeps its ticks. Any other
 // unit is converted exactly, in 128 bits, rounded to the nearest tick
@@ -635,10 +648,12 @@ bool buildScene(KFbxScene& scene, const std::vector<unsigned char>& bytes, const
         error = errorText(failure);
         // ufbx refuses a mesh whose polygons point past its vertices by
         // failing the whole file, without saying which mesh it was.
-        opts.ignore_geometry = true;
-        if (ufbx_scene* withoutMeshes = ufbx_load_memory(bytes.data(), bytes.size(), &opts, nullptr)) {
-            ufbx_free_scene(withoutMeshes);
-            error = "A mesh of the file cannot be read";
+        if (withoutReason(failure)) {
+            opts.ignore_geometry = true;
+            if (ufbx_scene* withoutMeshes = ufbx_load_memory(bytes.data(), bytes.size(), &opts, nullptr)) {
+                ufbx_free_scene(withoutMeshes);
+                error = "A mesh of the file cannot be read";
+            }
         }
         return false;
     }
