@@ -113,14 +113,12 @@ std::string errorText(const ufbx_error& error)
     return description;
 }
 
-// The failure ufbx gives for a polygon that points past its mesh's vertices:
-// a check of its own with no reason, so no type, no message but the default
-// and no detail. Failures with a reason (a memory limit, "Bad DEFLATE data")
-// keep it even when they happen in a mesh. ufbx's error stack would name the
-// failing check, but only by its internal function names, and costs a
-// quarter more of its code; a reasonless failure that goes away once the
-// meshes are skipped is that polygon, or one of the few other reasonless
-// checks of a mesh's arrays, each a mesh that cannot be read as well.
+// How ufbx fails a polygon that points past its mesh's vertices: a check
+// with no type, no message but its default, no detail. A failure with a
+// reason (a memory limit, "Bad DEFLATE data") keeps it. Chosen over ufbx's
+// error stack, which names the check only by internal function names and adds
+// a quarter to its code; the few other reasonless checks that skipping the
+// meshes avoids are unreadable mesh arrays too.
 bool withoutReason(const ufbx_error& error)
 {
     return error.type == UFBX_ERROR_UNKNOWN && text(error.description) == "Failed to load" && error.info_length == 0;
@@ -594,7 +592,8 @@ private:
             if (take->values.count > 0) info.mName = KString(text(take->values.data[0].value_str));
             const ufbx_dom_node* local = ufbx_dom_find(take, "LocalTime");
             if (local && local->values.count >= 2)
-                info.mLocalTimeSpan = KTimeSpan(time(local->values.data[0].value_int), time(local->values.data[1].value_int));
+                info.mLocalTimeSpan =
+                    KTimeSpan(time(local->values.data[0].value_int), time(local->values.data[1].value_int));
             scene_.takeInfos.push_back(info);
         }
         const ufbx_dom_node* documents = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Documents") : nullptr;

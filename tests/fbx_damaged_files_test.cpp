@@ -1,9 +1,10 @@
 // Damaged scene files through the kit import: a small scene built here byte
 // by byte in the binary form (7.4 and 7.5 headers, every value type, a
 // zlib-packed array, the mesh's arrays packed or raw) and written out as
-// ASCII text, then spoiled at one place at a time. A damaged file is refused with an error text, never read outside
-// its bytes (the sanitizer build runs this too); where the damage leaves the
-// scene's content whole, importing that whole scene is just as honest.
+// ASCII text, then spoiled at one place at a time. A damaged file is refused
+// with an error text, never read outside its bytes (the sanitizer build runs
+// this too); where the damage leaves the scene's content whole, importing
+// that whole scene is just as honest.
 #include "scene/FbxKit.h"
 #include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
@@ -473,7 +474,8 @@ TEST(DamagedFiles, AMeshThatCannotBeReadKeepsItsReason)
         {"polygon past the vertices", pastRaw, [](auto&) {}, unread},
         {"polygon past the vertices, packed", pastPacked, [](auto&) {}, unread},
         // The zlib stream starts 13 bytes into the array: type, count, encoding, length.
-        {"zlib stream of an unknown method", packed, [&](auto& b) { b[vertexArray(b) + 13] = 0x7f; }, "Bad DEFLATE data"},
+        {"zlib stream of an unknown method", packed, [&](auto& b) { b[vertexArray(b) + 13] = 0x7f; },
+         "Bad DEFLATE data"},
         {"zlib stream whose checksum is wrong", packed,
          [&](auto& b) {
              const std::size_t at = vertexArray(b);

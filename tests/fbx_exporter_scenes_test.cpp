@@ -566,7 +566,8 @@ TEST_P(ExporterScenes, FileTimesBecomeTheNearestKitTickAndStopAtTheEndsOfTheRang
         scene.ticksPerSecond = file.unit;
         fixtures::meshNode(scene, "Still");
         std::vector<fbxw::Record> records = fbxw::sceneRecords(scene);
-        auto takes = std::find_if(records.begin(), records.end(), [](const fbxw::Record& r) { return r.name == "Takes"; });
+        auto takes =
+            std::find_if(records.begin(), records.end(), [](const fbxw::Record& r) { return r.name == "Takes"; });
         ASSERT_NE(takes, records.end());
         // Row i is the start of take i; its stop is the next row's time.
         for (size_t i = 0; i < file.count; ++i)
