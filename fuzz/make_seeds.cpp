@@ -117,6 +117,7 @@ int main(int argc, char** argv)
     writeForms(fixtures::tcbCurve(), "tcb_curve");
     writeForms(fixtures::constantNext(), "constant_next");
     writeForms(fixtures::thumbnail(), "thumbnail");
+    writeForms(fixtures::timeUnit(fbxw::kNewTicksPerSecond), "new_time_unit");
     // Node graphs that are no tree, and one just deep enough.
     std::ofstream(folder + "/own_child.fbx") << fixtures::nodeChain(2, "\tC: \"OO\",2,2\n");
     std::ofstream(folder + "/two_parents.fbx") << fixtures::nodeChain(3, "\tC: \"OO\",3,1\n");

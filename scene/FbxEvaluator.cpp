@@ -194,8 +194,8 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
         {"PreRotation", t.preRotation},
         {"PostRotation", t.postRotation},
     };
-    // Kit times are the file's ticks; ufbx keeps key times in seconds of them.
-    const double seconds = static_cast<double>(time.Get()) / static_cast<double>(scene_->ticksPerSecond);
+    // ufbx keeps key times in seconds, whatever unit the file counts in.
+    const double seconds = time.GetSecondDouble();
     const ufbx_element* element = &node->source->element;
     const bool weightedOverride = hasWeightedOverride(*context_->anim);
     for (const auto& [name, values] : channels) {

@@ -314,7 +314,6 @@ void KFbxScene::Clear()
     activeAnimStackName = KString();
     globalSettings = KFbxGlobalSettings();
     file.reset();
-    ticksPerSecond = KTime::kTicksPerSecond;
     objects_.clear();
     root_ = make<KFbxNode>("RootNode");
 }
@@ -348,7 +347,7 @@ KFbxObject* KFbxScene::FindSrcObject(KFbxClassId classId, const char* name, int 
 
 KFbxAnimEvaluator* KFbxScene::GetEvaluator()
 {
-    if (!evaluator_) evaluator_ = std::make_unique<KFbxAnimEvaluator>(this);
+    if (!evaluator_) evaluator_ = std::make_unique<KFbxAnimEvaluator>();
     return evaluator_.get();
 }
 

@@ -28,7 +28,8 @@ struct ufbx_scene;
 // can give, become infinite instead of overflowing the conversion.
 float toSingle(double value);
 
-// Kit time: a signed 64-bit count of ticks, 46186158 ticks a millisecond.
+// Kit time: a signed 64-bit count of ticks, 46186158 ticks a millisecond,
+// whatever unit the file counts in.
 class KTime {
 public:
     static constexpr long long kTicksPerMillisecond = 46186158LL;
@@ -506,8 +507,6 @@ class KFbxAnimEvaluator {
 public:
     enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
 
-    explicit KFbxAnimEvaluator(KFbxScene* scene) : scene_(scene) {}
-
     void SetContext(KFbxAnimStack* stack) { context_ = stack; }
     KFbxAnimStack* GetContext() const { return context_; }
 
@@ -524,7 +523,6 @@ public:
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
 private:
-    KFbxScene* scene_;
     KFbxAnimStack* context_ = nullptr;
 };
 
@@ -570,8 +568,6 @@ public:
     KFbxGlobalSettings globalSettings;
     // The file as ufbx read it: the evaluator takes animated values from it.
     std::shared_ptr<const ufbx_scene> file;
-    // The file's ticks a second (kit times are the file's own ticks).
-    long long ticksPerSecond = KTime::kTicksPerSecond;
     // What the scene takes of its manager's scene memory; given back when it
     // is emptied. The manager is null for a scene made without one.
     KFbxSdkManager* manager = nullptr;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -48,9 +49,10 @@
 //   the whole file for a polygon that points past the vertices).
 // - Animation: the stacks in file order, each evaluated through ufbx (its
 //   layers blended by blend mode and weight, every key interpolation); the
-//   take infos are the file's "Takes" with their "LocalTime" as written; the
-//   active name is the document's "ActiveAnimStackName". Timeline:
-//   "TimeSpanStart" and "TimeSpanStop" of the global settings, exact.
+//   take infos are the file's "Takes" with their "LocalTime"; the active name
+//   is the document's "ActiveAnimStackName". Timeline: "TimeSpanStart" and
+//   "TimeSpanStop" of the global settings. Times are the kit's ticks: as
+//   written when the file counts in them, else converted (fileTime).
 
 namespace fbxscene {
 
@@ -128,6 +130,33 @@ std::string errorText(const ufbx_error& error, const std::string& fileName, std:
     if (description.empty() || description == "Failed to load") return "The file is damaged";
     if (error.info_length) return description + ": " + std::string(error.info, error.info_length);
     return description;
+}
+
+// How ufbx fails a polygon that points past its mesh's vertices: a check
+// with no type, no message but its default, no detail. A failure with a
+// reason (a memory limit, "Bad DEFLATE data") keeps it. Chosen over ufbx's
+// error stack, which names the check only by internal function names and adds
+// a quarter to its code; the few other reasonless checks that skipping the
+// meshes avoids are unreadable mesh arrays too.
+bool withoutReason(const ufbx_error& error)
+{
+    return error.type == UFBX_ERROR_UNKNOWN && text(error.description) == "Failed to load" && error.info_length == 0;
+}
+
+// A time of a file that counts fileTicksPerSecond (as ufbx reads its
+// header), in kit ticks. A file in the kit's unit keeps its ticks. Any other
+// unit is converted exactly, in 128 bits, rounded to the nearest tick
+// (halves away from zero); a time beyond what 64 bits hold stays at the end
+// of the range it passed, so a span keeps its order.
+KTime fileTime(long long ticks, long long fileTicksPerSecond)
+{
+    if (fileTicksPerSecond == KTime::kTicksPerSecond || fileTicksPerSecond <= 0) return KTime(ticks);
+    const __int128 scaled = static_cast<__int128>(ticks) * KTime::kTicksPerSecond;
+    const __int128 half = fileTicksPerSecond / 2;
+    const __int128 rounded = (scaled < 0 ? scaled - half : scaled + half) / fileTicksPerSecond;
+    if (rounded > std::numeric_limits<long long>::max()) return KTime(std::numeric_limits<long long>::max());
+    if (rounded < std::numeric_limits<long long>::min()) return KTime(std::numeric_limits<long long>::min());
+    return KTime(static_cast<long long>(rounded));
 }
 
 // Three numbers of a property, or the fallback when there is no such
@@ -232,18 +261,19 @@ public:
     {
         KFbxNode* root = scene_.GetRootNode();
         root->SetName("RootNode");
-        scene_.ticksPerSecond = file_.metadata.ktime_second > 0 ? file_.metadata.ktime_second : KTime::kTicksPerSecond;
         if (!buildChildren(root, *file_.root_node, 1, error)) return false;
         if (parts_.animation) buildAnimation();
         if (parts_.globalSettings) {
             const ufbx_props& settings = file_.settings.props;
             scene_.globalSettings.SetTimelineDefaultTimeSpan(
-                KTimeSpan(KTime(integer(settings, "TimeSpanStart", 0)), KTime(integer(settings, "TimeSpanStop", 0))));
+                KTimeSpan(time(integer(settings, "TimeSpanStart", 0)), time(integer(settings, "TimeSpanStop", 0))));
         }
         return true;
     }
 
 private:
+    KTime time(long long fileTicks) const { return fileTime(fileTicks, file_.metadata.ktime_second); }
+
     bool buildChildren(KFbxNode* parent, const ufbx_node& theirs, int depth, std::string& error)
     {
         for (const ufbx_connection& c : theirs.element.connections_dst) {
@@ -652,7 +682,8 @@ private:
             if (take->values.count > 0) info.mName = KString(text(take->values.data[0].value_str));
             const ufbx_dom_node* local = ufbx_dom_find(take, "LocalTime");
             if (local && local->values.count >= 2)
-                info.mLocalTimeSpan = KTimeSpan(KTime(local->values.data[0].value_int), KTime(local->values.data[1].value_int));
+                info.mLocalTimeSpan =
+                    KTimeSpan(time(local->values.data[0].value_int), time(local->values.data[1].value_int));
             scene_.takeInfos.push_back(info);
         }
         const ufbx_dom_node* documents = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Documents") : nullptr;
@@ -720,9 +751,9 @@ struct FileStream {
     }
 };
 
-// The file as ufbx reads it, or null with the reason in error.
-ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, std::size_t budget, ufbx_error* failure,
-                 std::string& error)
+// The file as ufbx reads it; null when the file cannot be read (the reason in
+// error) or ufbx refuses it (the reason in failure).
+ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_error* failure, std::string& error)
 {
     FileRead opened = FileRead::Ok;
     FileStream file;
@@ -740,8 +771,6 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, std::s
         error = "File " + fileName + " is larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MB";
     else if (file.failed)
         error = std::string("File cannot be read (") + std::strerror(errno) + ")";
-    else if (!read && failure)
-        error = errorText(*failure, fileName, budget);
     if (read && !error.empty()) {
         ufbx_free_scene(read);
         read = nullptr;
@@ -768,17 +797,21 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& part
     opts.retain_dom = true;
     opts.ignore_animation = !parts.animation;
     opts.file_format = UFBX_FILE_FORMAT_FBX;
-    ufbx_error failure;
+    ufbx_error failure = {};
     error.clear();
-    ufbx_scene* read = load(fileName, opts, budget, &failure, error);
+    ufbx_scene* read = load(fileName, opts, &failure, error);
     if (!read) {
         // ufbx refuses a mesh whose polygons point past its vertices by
         // failing the whole file, without saying which mesh it was.
-        opts.ignore_geometry = true;
-        std::string again;
-        if (ufbx_scene* withoutMeshes = load(fileName, opts, budget, nullptr, again)) {
-            ufbx_free_scene(withoutMeshes);
-            error = "A mesh of the file cannot be read";
+        if (!error.empty()) return false;
+        error = errorText(failure, fileName, budget);
+        if (withoutReason(failure)) {
+            opts.ignore_geometry = true;
+            std::string again;
+            if (ufbx_scene* withoutMeshes = load(fileName, opts, nullptr, again)) {
+                ufbx_free_scene(withoutMeshes);
+                error = "A mesh of the file cannot be read";
+            }
         }
         return false;
     }

@@ -296,6 +296,21 @@ inline fbxw::Scene thumbnail()
     return scene;
 }
 
+// "Mover" goes x 0 -> 200 over its 2 s take (linear keys, so x = 100 a
+// second); the timeline runs from 0.5 s to 2.5 s. Every time is written in
+// the given unit, ticks a second, which the file declares.
+inline fbxw::Scene timeUnit(long long ticksPerSecond)
+{
+    fbxw::Scene scene;
+    scene.ticksPerSecond = ticksPerSecond;
+    const int n = meshNode(scene, "Mover");
+    scene.addAnimStack("Take 001", 0.0, 2.0).track(n).translation = {{0.0, {0, 0, 0}}, {2.0, {200, 0, 0}}};
+    scene.hasTimeSpan = true;
+    scene.timeSpanStart = 0.5;
+    scene.timeSpanStop = 2.5;
+    return scene;
+}
+
 // A minimal document: null models 1..n, model i below model i - 1 (1 below
 // the root), plus extra links ("\tC: ...\n" lines).
 inline std::string nodeChain(int n, const std::string& extraLinks = std::string())

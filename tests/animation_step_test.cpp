@@ -1,9 +1,11 @@
 // Animation stepping of a scene model: whole-millisecond time steps, the wrap
-// at the end of the span, the empty span, and which meshes the step leaves to
-// the grid placement.
+// at the end of the span, the empty span, which meshes the step leaves to
+// the grid placement, and a file in the newer time unit played at its speed.
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
+#include "tests/ExporterFixtures.h"
 #include "tests/GlTestContext.h"
+#include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
 #include "tools/FbxAsciiWriter.h"
 
@@ -188,6 +190,45 @@ TEST_F(AnimationStep, SkipRuleWalksTheIdListForwards)
         model->animate(0, c.ids, c.animateAll);
         EXPECT_EQ(model->currentTime.Get(), 100 * kMs);
         EXPECT_EQ(untouchedIds(), c.untouched);
+    }
+}
+
+// A 2 s take in a file whose header declares the newer time unit (141,120,000
+// ticks a second), "Mover" going x 0 -> 200 along it: the game's own steps of
+// 1 ms reach the stop after 2000 of them, the mesh following the keys, and
+// the next step wraps to the start.
+TEST(NewerTimeUnit, ATwoSecondTakeLastsTwoThousandSteps)
+{
+    ASSERT_TRUE(GlTestContext::ensure());
+    using fixtures::Form;
+    const std::vector<int> noBlocks = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    for (const auto& [form, name] : {std::pair<Form, const char*>{Form::Ascii, "ascii"},
+                                     {Form::Binary74, "binary74"},
+                                     {Form::Binary75Packed, "binary75packed"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratchDir() + "/new_time_unit_" + name + ".fbx";
+        std::string error;
+        ASSERT_TRUE(fixtures::writeForm(fixtures::timeUnit(fbxw::kNewTicksPerSecond), path, form, &error)) << error;
+        KFbxScene* scene = kitImport(path, &error);
+        ASSERT_NE(scene, nullptr) << error;
+        testing::internal::CaptureStdout();  // the take's empty line
+        SceneModel* model = new SceneModel(scene);  // kept, like the game's
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(model->startTime.Get(), 0);
+        ASSERT_EQ(model->stopTime.Get(), 2000 * kMs);
+        ASSERT_EQ(model->meshList.size(), 1u);
+        const Mesh* mesh = model->meshList[0];
+        for (int ms = 1; ms <= 2000; ++ms) {
+            model->animate(1, noBlocks, false);
+            ASSERT_EQ(model->currentTime.Get(), ms * kMs) << "after " << ms << " ms";
+            if (ms % 250 == 0) {
+                EXPECT_NEAR(mesh->modelMatrix[3][0], ms / 10.0f, 1e-3) << "after " << ms << " ms";
+            }
+        }
+        EXPECT_EQ(model->currentTime, model->stopTime);
+        model->animate(1, noBlocks, false);
+        EXPECT_EQ(model->currentTime, model->startTime);
+        EXPECT_NEAR(mesh->modelMatrix[3][0], 0.0f, 1e-4);
     }
 }
 

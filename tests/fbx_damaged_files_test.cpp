@@ -1,9 +1,10 @@
 // Damaged scene files through the kit import: a small scene built here byte
 // by byte in the binary form (7.4 and 7.5 headers, every value type, a
-// zlib-packed array) and written out as ASCII text, then spoiled at one place
-// at a time. A damaged file is refused with an error text, never read outside
-// its bytes (the sanitizer build runs this too); where the damage leaves the
-// scene's content whole, importing that whole scene is just as honest.
+// zlib-packed array, the mesh's arrays packed or raw) and written out as
+// ASCII text, then spoiled at one place at a time. A damaged file is refused
+// with an error text, never read outside its bytes (the sanitizer build runs
+// this too); where the damage leaves the scene's content whole, importing
+// that whole scene is just as honest.
 #include "scene/FbxKit.h"
 #include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
@@ -161,10 +162,16 @@ struct Bytes {
     }
 };
 
+// How the hand-built scene writes its mesh's arrays.
+struct MeshArrays {
+    bool packed = false;
+    std::vector<std::int32_t> polygons = {0, 1, -3};  // the polygon-vertex list
+};
+
 // The hand-built scene: "Cube", a one-triangle mesh at (1.5, -2, 1e10) whose
 // x follows linear keys 0, 2, 4 at -5 ticks, 0 and 1 s (the key times a packed
 // array); then a record holding one of each small value type.
-std::vector<unsigned char> sampleBinary(std::uint32_t version)
+std::vector<unsigned char> sampleBinary(std::uint32_t version, const MeshArrays& mesh = {})
 {
     Bytes f;
     f.header(version);
@@ -181,8 +188,10 @@ std::vector<unsigned char> sampleBinary(std::uint32_t version)
                      [&] { f.property("Lcl Translation", "Lcl Translation", {1.5, -2.0, 1e10}); });
         });
         f.object("Geometry", 8, "Cube", "Geometry", "Mesh", [&] {
-            f.record("Vertices", [&] { f.array<double>('d', {0, 0, 0, 1, 0, 0, 0, 1, 0}, false); }, 1, false, none);
-            f.record("PolygonVertexIndex", [&] { f.array<std::int32_t>('i', {0, 1, -3}, false); }, 1, false, none);
+            f.record("Vertices", [&] { f.array<double>('d', {0, 0, 0, 1, 0, 0, 0, 1, 0}, mesh.packed); }, 1, false,
+                     none);
+            f.record("PolygonVertexIndex", [&] { f.array<std::int32_t>('i', mesh.polygons, mesh.packed); }, 1, false,
+                     none);
         });
         f.object("AnimationStack", 10, "Take", "AnimStack", "", none);
         f.object("AnimationLayer", 11, "Base", "AnimLayer", "", none);
@@ -294,12 +303,16 @@ const std::string kAsciiScene =
 
 // The scene written to a scratch file of its own and imported through the
 // kit; null with the error text in *error when refused.
+// The file the last import read.
+std::string lastImported;
+
 KFbxScene* importBytes(const void* data, std::size_t size, std::string* error)
 {
     static int files = 0;
-    const std::string path = scratchDir() + "/file" + std::to_string(++files) + ".fbx";
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return kitImport(path, error);
+    lastImported = scratchDir() + "/file" + std::to_string(++files) + ".fbx";
+    std::ofstream(lastImported, std::ios::binary)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return kitImport(lastImported, error);
 }
 
 KFbxScene* importBytes(const std::vector<unsigned char>& bytes, std::string* error)
@@ -430,6 +443,70 @@ TEST(DamagedFiles, BadLengthsAndOffsets)
         c.damage(bytes);
         std::string error;
         expectOutcome(importBytes(bytes, &error), error, c.outcome);
+    }
+}
+
+// A mesh that ufbx cannot read fails the whole file. Only a polygon that
+// points past its mesh's vertices, for which ufbx gives no reason, is
+// reported as the mesh's fault; a broken zlib stream or an array past the
+// memory limit keeps its own reason.
+TEST(DamagedFiles, AMeshThatCannotBeReadKeepsItsReason)
+{
+    const std::string unread = "A mesh of the file cannot be read";
+    // Said of the file, by its name: more than the budget (or what earlier
+    // imports of this process left of it).
+    const std::string memory = " would take more than the ";
+    const MeshArrays raw, packed{true}, pastRaw{false, {0, 1, -4}}, pastPacked{true, {0, 1, -4}};
+    // Where the 7.4 sample's vertex array (a 'd' array header, then its bytes) starts.
+    auto vertexArray = [](const std::vector<unsigned char>& b) {
+        const std::string name = "Vertices";
+        const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+        EXPECT_NE(at, b.end());
+        return static_cast<std::size_t>(at - b.begin()) + name.size();
+    };
+    auto put32 = [](std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    auto get32 = [](const std::vector<unsigned char>& b, std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        MeshArrays mesh;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"polygon past the vertices", pastRaw, [](auto&) {}, unread},
+        {"polygon past the vertices, packed", pastPacked, [](auto&) {}, unread},
+        // The zlib stream starts 13 bytes into the array: type, count, encoding, length.
+        {"zlib stream of an unknown method", packed, [&](auto& b) { b[vertexArray(b) + 13] = 0x7f; },
+         "Bad DEFLATE data"},
+        {"zlib stream whose checksum is wrong", packed,
+         [&](auto& b) {
+             const std::size_t at = vertexArray(b);
+             b[at + 13 + get32(b, at + 9) - 1] ^= 0xff;
+         },
+         "Bad DEFLATE data"},
+        {"packed array declaring 1,073,741,824 doubles", packed,
+         [&](auto& b) { put32(b, vertexArray(b) + 1, 1u << 30); }, memory},
+        {"raw array declaring 1,073,741,824 doubles", raw, [&](auto& b) { put32(b, vertexArray(b) + 1, 1u << 30); },
+         memory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = sampleBinary(7400, c.mesh);
+        c.damage(bytes);
+        std::string error;
+        EXPECT_EQ(importBytes(bytes, &error), nullptr);
+        if (c.error == memory) {
+            EXPECT_EQ(error.rfind("Reading " + lastImported + memory, 0), 0u) << error;
+            const bool ofTheBudget = error.find("the 400 MB a level file may take") != std::string::npos ||
+                                     error.find("left of the 400 MB") != std::string::npos;
+            EXPECT_TRUE(ofTheBudget) << error;
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
     }
 }
 

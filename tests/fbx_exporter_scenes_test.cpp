@@ -3,8 +3,9 @@
 // inherit types and geometric transforms; several animation stacks and the
 // active one; take and timeline spans; texture file names as found after the
 // import, and embedded textures; raw material colours; materials in link
-// order; scenes without meshes. Expected values are worked out by hand from
-// the format's rules (comments give the working).
+// order; scenes without meshes; times in either of the format's time units.
+// Expected values are worked out by hand from the format's rules (comments
+// give the working).
 #include "scene/FbxKit.h"
 #include "scene/SceneModel.h"
 #include "tests/ExporterFixtures.h"
@@ -19,8 +20,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,19 @@ std::string formDir(Form form)
     const std::string dir = scratchDir() + "/" + formName(form);
     mkdir(dir.c_str(), 0755);
     return dir;
+}
+
+// A document as records, in one form.
+void writeRecords(const std::vector<fbxw::Record>& records, const std::string& path, Form form)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (form == Form::Ascii) {
+        out << fbxw::asciiText(records);
+    } else {
+        const std::vector<unsigned char> bytes = fbxw::binaryBytes(records, fixtures::binaryOptions(form));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_TRUE(out.good()) << path;
 }
 
 std::string writeScene(const fbxw::Scene& scene, const std::string& name, Form form)
@@ -451,6 +469,125 @@ TEST_P(ExporterScenes, AThumbnailInTheHeaderExtensionIsNoHindrance)
     SceneModel* m = model(s);
     ASSERT_EQ(m->meshes().size(), 1u);
     EXPECT_EQ(m->meshes()[0]->modelMatrix, glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)));
+}
+
+TEST_P(ExporterScenes, TimesOfTheNewerUnitComeOutInTheKitsUnit)
+{
+    // The same scene, its header declaring the newer unit (141,120,000 ticks
+    // a second: the take ends at 282,240,000) or written in the kit's own:
+    // the kit hands out the same ticks for both, 0 to 2 s for the take and
+    // 0.5 s to 2.5 s for the timeline.
+    std::string error;
+    KFbxScene* newer =
+        kitImport(writeScene(fixtures::timeUnit(fbxw::kNewTicksPerSecond), "new_time_unit", GetParam()), &error);
+    ASSERT_TRUE(newer) << error;
+    KFbxScene* older =
+        kitImport(writeScene(fixtures::timeUnit(fbxw::kTicksPerSecond), "old_time_unit", GetParam()), &error);
+    ASSERT_TRUE(older) << error;
+    for (KFbxScene* s : {newer, older}) {
+        SCOPED_TRACE(s == newer ? "newer unit" : "kit's unit");
+        const KFbxTakeInfo* take = s->GetTakeInfo("Take 001");
+        ASSERT_NE(take, nullptr);
+        EXPECT_EQ(take->mLocalTimeSpan.GetStart().Get(), 0);
+        EXPECT_EQ(take->mLocalTimeSpan.GetStop().Get(), 2 * kSecond);
+        KTimeSpan timeline;
+        s->GetGlobalSettings().GetTimelineDefaultTimeSpan(timeline);
+        EXPECT_EQ(timeline.GetStart().Get(), kSecond / 2);
+        EXPECT_EQ(timeline.GetStop().Get(), 5 * kSecond / 2);
+        SceneModel* m = model(s);
+        EXPECT_EQ(m->startTime.Get(), 0);
+        EXPECT_EQ(m->stopTime.Get(), 2 * kSecond);
+
+        // Evaluated at kit times: x = 100 a second along the linear keys,
+        // held at 200 after the last key.
+        s->GetEvaluator()->SetContext(KFbxCast<KFbxAnimStack>(s->GetSrcObject(KFbxAnimStack::ClassId, 0)));
+        const std::pair<long long, double> times[] = {
+            {0, 0.0},
+            {kSecond / 1000, 0.1},
+            {kSecond / 2, 50.0},
+            {1234 * kSecond / 1000, 123.4},
+            {2 * kSecond, 200.0},
+            {3 * kSecond, 200.0},
+        };
+        for (const auto& [ticks, x] : times) {
+            SCOPED_TRACE(ticks);
+            expectPoses(s, {{"Mover", {1, 0, 0}, {0, 1, 0}, {x, 0, 0}}}, KTime(ticks));
+        }
+    }
+}
+
+TEST_P(ExporterScenes, FileTimesBecomeTheNearestKitTickAndStopAtTheEndsOfTheRange)
+{
+    // Takes whose "LocalTime" holds chosen file ticks, in the newer unit
+    // (a tick is 46186158000 / 141120000 = 327.28... kit ticks) and in the
+    // kit's own, which stays exact whatever the value.
+    constexpr long long kMax = std::numeric_limits<long long>::max(), kMin = std::numeric_limits<long long>::min();
+    // The last file time whose kit time 64 bits still hold:
+    // 28181652646685744 x 327.28... = 9223372036854775714.4.
+    constexpr long long kLast = 28181652646685744LL;
+    struct Row {
+        const char* name;
+        long long file, kit;  // ticks
+    };
+    const Row newer[] = {
+        {"zero", 0, 0},
+        {"one tick", 1, 327},
+        {"minus one tick", -1, -327},
+        {"two ticks round up", 2, 655},
+        {"minus two ticks round down", -2, -655},
+        {"a half rounds away from zero", 11760, 3848847},  // 3848846.5
+        {"minus a half rounds away from zero", -11760, -3848847},
+        {"one second", fbxw::kNewTicksPerSecond, kSecond},
+        {"the last time held", kLast, 9223372036854775714LL},
+        {"the first time past the top", kLast + 1, kMax},
+        {"the last negative time held", -kLast, -9223372036854775714LL},
+        {"the first time past the bottom", -kLast - 1, kMin},
+        {"the top of the range", kMax, kMax},
+        {"the bottom of the range", kMin, kMin},
+    };
+    const Row older[] = {
+        {"one tick", 1, 1},
+        {"an odd time", -46186158001LL, -46186158001LL},
+        {"the top of the range", kMax, kMax},
+        {"the bottom of the range", kMin, kMin},
+    };
+    const struct {
+        const char* name;
+        long long unit;
+        const Row* rows;
+        size_t count;
+    } files[] = {
+        {"newer unit", fbxw::kNewTicksPerSecond, newer, std::size(newer)},
+        {"kit's unit", fbxw::kTicksPerSecond, older, std::size(older)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        fbxw::Scene scene;
+        scene.ticksPerSecond = file.unit;
+        fixtures::meshNode(scene, "Still");
+        std::vector<fbxw::Record> records = fbxw::sceneRecords(scene);
+        auto takes =
+            std::find_if(records.begin(), records.end(), [](const fbxw::Record& r) { return r.name == "Takes"; });
+        ASSERT_NE(takes, records.end());
+        // Row i is the start of take i; its stop is the next row's time.
+        for (size_t i = 0; i < file.count; ++i)
+            takes->add("Take", {fbxw::Value::string(file.rows[i].name)})
+                .add("LocalTime", {fbxw::Value::int64(file.rows[i].file),
+                                   fbxw::Value::int64(file.rows[(i + 1) % file.count].file)});
+        const std::string path = formDir(GetParam()) + "/file_times_" + std::to_string(file.unit) +
+                                 (GetParam() == Form::Ascii ? ".ascii.fbx" : ".fbx");
+        writeRecords(records, path, GetParam());
+        std::string error;
+        KFbxScene* s = kitImport(path, &error);
+        ASSERT_TRUE(s) << error;
+        for (size_t i = 0; i < file.count; ++i) {
+            SCOPED_TRACE(file.rows[i].name);
+            const KFbxTakeInfo* take = s->GetTakeInfo(file.rows[i].name);
+            ASSERT_NE(take, nullptr);
+            EXPECT_EQ(take->mLocalTimeSpan.GetStart().Get(), file.rows[i].kit);
+            EXPECT_EQ(take->mLocalTimeSpan.GetStop().Get(), file.rows[(i + 1) % file.count].kit);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ExporterScenes,

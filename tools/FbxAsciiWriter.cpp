@@ -105,9 +105,9 @@ AnimStack& Scene::addAnimStack(const std::string& name, double start, double sto
     return stacks.back();
 }
 
-long long secondsToTicks(double seconds)
+long long secondsToTicks(double seconds, long long ticksPerSecond)
 {
-    return std::llround(seconds * static_cast<double>(kTicksPerSecond));
+    return std::llround(seconds * static_cast<double>(ticksPerSecond));
 }
 
 namespace {
@@ -312,6 +312,8 @@ bool validateScene(const Scene& scene, std::string* error)
         }
     }
     if (!nameOk(scene.activeStack)) return fail(error, "active stack name holds a quote or line break");
+    if (scene.ticksPerSecond != kTicksPerSecond && scene.ticksPerSecond != kNewTicksPerSecond)
+        return fail(error, "time unit is neither of the format's two");
     const Thumbnail& thumb = scene.thumbnail;
     if (!thumb.image.empty()) {
         if (thumb.format != 0 && thumb.format != 1) return fail(error, "thumbnail: unknown format");
@@ -360,11 +362,15 @@ std::vector<Record> sceneRecords(const Scene& scene)
         }
     const double spanStart = scene.hasTimeSpan ? scene.timeSpanStart : activeStack ? activeStack->start : 0.0;
     const double spanStop = scene.hasTimeSpan ? scene.timeSpanStop : activeStack ? activeStack->stop : 0.0;
+    const bool newUnit = scene.ticksPerSecond == kNewTicksPerSecond;
+    auto ticks = [&](double seconds) { return secondsToTicks(seconds, scene.ticksPerSecond); };
 
     std::vector<Record> document;
 
     Record header = scopedRecord("FBXHeaderExtension");
-    header.add("FBXHeaderVersion", {Value::int32(1003)});
+    // Files in the newer unit say so from header version 1004 on; any
+    // TCDefinition but 127 (the old unit) declares it.
+    header.add("FBXHeaderVersion", {Value::int32(newUnit ? 1004 : 1003)});
     header.add("FBXVersion", {Value::int32(7400)});
     {
         Record& stamp = header.add("CreationTimeStamp");
@@ -374,6 +380,7 @@ std::vector<Record> sceneRecords(const Scene& scene)
         for (const auto& [name, value] : fields) stamp.add(name, {Value::int32(value)});
     }
     header.add("Creator", {Value::string("levelbuilder FBX ASCII writer")});
+    if (newUnit) header.add("OtherFlags").add("TCDefinition", {Value::int32(0)});
     if (!scene.thumbnail.image.empty()) {
         Record& info = header.add("SceneInfo", {Value::name("SceneInfo", "GlobalInfo"), Value::string("UserData")});
         info.add("Type", {Value::string("UserData")});
@@ -407,8 +414,8 @@ std::vector<Record> sceneRecords(const Scene& scene)
         p.children.push_back(textProperty("DefaultCamera", "KString", "", "", "Producer Perspective"));
         // The default time mode.
         p.children.push_back(property("TimeMode", "enum", "", "", {0}));
-        p.children.push_back(timeProperty("TimeSpanStart", secondsToTicks(spanStart)));
-        p.children.push_back(timeProperty("TimeSpanStop", secondsToTicks(spanStop)));
+        p.children.push_back(timeProperty("TimeSpanStart", ticks(spanStart)));
+        p.children.push_back(timeProperty("TimeSpanStop", ticks(spanStop)));
         p.children.push_back(property("CustomFrameRate", "double", "Number", "", {-1}));
         document.push_back(std::move(settings));
     }
@@ -667,7 +674,7 @@ std::vector<Record> sceneRecords(const Scene& scene)
                     std::vector<std::int64_t> times;
                     std::vector<float> values;
                     for (const VectorKey& k : *keys) {
-                        times.push_back(secondsToTicks(k.time));
+                        times.push_back(ticks(k.time));
                         values.push_back(static_cast<float>(k.value[a]));
                     }
                     Record& curve = objects.add(
@@ -685,7 +692,7 @@ std::vector<Record> sceneRecords(const Scene& scene)
     for (const AnimStack& s : scene.stacks) {
         const long long stackId = nextAnimId++;
         const long long layerId = nextAnimId++;
-        const long long start = secondsToTicks(s.start), stop = secondsToTicks(s.stop);
+        const long long start = ticks(s.start), stop = ticks(s.stop);
         Record& stack =
             objects.add("AnimationStack", {Value::int64(stackId), Value::name("AnimStack", s.name), Value::string("")});
         Record& p = stack.add("Properties70");
@@ -719,7 +726,7 @@ std::vector<Record> sceneRecords(const Scene& scene)
         if (!s.hasTake) continue;
         std::string file = s.name;
         std::replace(file.begin(), file.end(), ' ', '_');
-        const long long start = secondsToTicks(s.start), stop = secondsToTicks(s.stop);
+        const long long start = ticks(s.start), stop = ticks(s.stop);
         Record& take = takes.add("Take", {Value::string(s.name)});
         take.add("FileName", {Value::string(file + ".tak")});
         take.add("LocalTime", {Value::int64(start), Value::int64(stop)});

@@ -21,7 +21,8 @@
 // Link the CMake target `fbxwriter`; a test under tests/ that includes this
 // header is linked with it automatically (see tools/CMakeLists.txt).
 // Mesh corners keep their own vertices (no joining). Key times are written
-// in FBX ticks from seconds; the file's time mode is the default one.
+// in FBX ticks from seconds, in the scene's time unit; the file's time mode
+// is the default one.
 #pragma once
 
 #include "tools/FbxRecords.h"
@@ -34,6 +35,11 @@
 #include <vector>
 
 namespace fbxw {
+
+// FBX time: 46186158000 ticks a second; newer files may declare 141120000.
+constexpr long long kTicksPerSecond = 46186158000LL;
+constexpr long long kNewTicksPerSecond = 141120000LL;
+long long secondsToTicks(double seconds, long long ticksPerSecond = kTicksPerSecond);
 
 // One mesh (FBX Geometry). Polygons may have any number of corners (3 or more).
 struct Mesh {
@@ -213,6 +219,10 @@ struct Scene {
     // A property template for models, written into "Definitions" when not empty.
     std::vector<TemplateProperty> modelTemplate;
     Thumbnail thumbnail;
+    // Ticks a second of every time in the file: kTicksPerSecond, the unit
+    // files have always had, or kNewTicksPerSecond, which the header then
+    // declares (FBXHeaderVersion 1004 with OtherFlags' TCDefinition).
+    long long ticksPerSecond = kTicksPerSecond;
 
     int addMesh(Mesh mesh);
     int addMaterial(Material material);
@@ -222,10 +232,6 @@ struct Scene {
     // The reference lasts until the next stack is added.
     AnimStack& addAnimStack(const std::string& name, double start, double stop);
 };
-
-// FBX time: 46186158000 ticks a second.
-constexpr long long kTicksPerSecond = 46186158000LL;
-long long secondsToTicks(double seconds);
 
 // Writes the scene as FBX 7.4 ASCII. Returns false (with a reason in *error,
 // when given) if the scene is inconsistent or the file cannot be written.
