@@ -1,6 +1,6 @@
 #include "fuzz/ImageLoad.h"
 
-#include "scene/ImageHeader.h"
+#include "image/ImageHeader.h"
 #include "scene/Mesh.h"
 
 #include <GL/glew.h>

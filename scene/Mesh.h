@@ -58,7 +58,7 @@ struct TextureImage {
 // Reads an image file through DevIL (already set up) into a new TextureImage
 // recording source. Prints "Could not load: " with the path and returns null
 // when DevIL cannot read the file, when it is no regular file, or when its
-// header is refused (see scene/ImageHeader.h: the formats read, the largest
+// header is refused (see image/ImageHeader.h: the formats read, the largest
 // side, the pixel budget).
 TextureImage* loadImageFile(const std::string& path, KFbxTexture* source);
 

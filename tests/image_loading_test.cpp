@@ -1,6 +1,6 @@
 // The game's image loading: the header check that runs before DevIL decodes a
 // byte, and the file and memory entry points with what they refuse.
-#include "scene/ImageHeader.h"
+#include "image/ImageHeader.h"
 #include "scene/Mesh.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"

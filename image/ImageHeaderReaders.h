@@ -3,7 +3,7 @@
 // own (ImageHeader*.cpp); readImageHeader picks one.
 #pragma once
 
-#include "scene/ImageHeader.h"
+#include "image/ImageHeader.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // towards the budget, and every directory is walked: its entries, the values
 // they point at, and the strip or tile table, whose every piece must lie
 // inside the file.
-#include "scene/ImageHeaderReaders.h"
+#include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
 

@@ -53,3 +53,11 @@ ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const s
 // Null when the image fits: both sides at most maxSide and at most
 // kImagePixelBudget pixels in all. Otherwise the reason.
 const char* imageLimitProblem(const ImageHeader& header, std::uint32_t maxSide);
+
+// The whole check that loading runs before DevIL decodes: at most
+// kImageFileByteLimit bytes, a header that is read, and within the limits
+// (maxSide, the largest texture side). The header's problem says why a file
+// is refused; when it has none, its width and height are those of the
+// picture decoding hands back, and its pixels what DevIL holds while it
+// decodes.
+ImageHeader checkImage(const unsigned char* data, std::size_t size, const std::string& name, std::uint32_t maxSide);

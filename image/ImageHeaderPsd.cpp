@@ -3,7 +3,7 @@
 // a resource that runs past its section makes it read on past the end of the
 // file. Run-length coded rows that give fewer bytes than a row make it read
 // rows it never filled.
-#include "scene/ImageHeaderReaders.h"
+#include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
 

@@ -6,7 +6,7 @@
 // mipmap the header counts, going on at 1 x 1 past the end of the chain; a
 // pixel format of 0 bits, a depth, or a cube map of fewer than six faces
 // makes it read or write past its data.
-#include "scene/ImageHeaderReaders.h"
+#include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
 

@@ -1,0 +1,104 @@
+#include "image/DevilDecoder.h"
+
+#include <IL/il.h>
+
+#include <cstdint>
+
+namespace {
+
+// Bytes a pixel of DevIL's current image takes by its format and type, or 0
+// for a kind the game does not copy.
+std::uint64_t devilPixelBytes()
+{
+    std::uint64_t channels = 0, channelBytes = 0;
+    switch (ilGetInteger(IL_IMAGE_FORMAT)) {
+    case IL_COLOUR_INDEX:
+    case IL_ALPHA:
+    case IL_LUMINANCE: channels = 1; break;
+    case IL_LUMINANCE_ALPHA: channels = 2; break;
+    case IL_RGB:
+    case IL_BGR: channels = 3; break;
+    case IL_RGBA:
+    case IL_BGRA: channels = 4; break;
+    default: return 0;
+    }
+    switch (ilGetInteger(IL_IMAGE_TYPE)) {
+    case IL_BYTE:
+    case IL_UNSIGNED_BYTE: channelBytes = 1; break;
+    case IL_SHORT:
+    case IL_UNSIGNED_SHORT:
+    case IL_HALF: channelBytes = 2; break;
+    case IL_INT:
+    case IL_UNSIGNED_INT:
+    case IL_FLOAT: channelBytes = 4; break;
+    case IL_DOUBLE: channelBytes = 8; break;
+    default: return 0;
+    }
+    // IL_IMAGE_BPP counts bytes, not channels: 6 for 16-bit RGB.
+    if (static_cast<std::uint64_t>(ilGetInteger(IL_IMAGE_BPP)) != channels * channelBytes ||
+        static_cast<std::uint64_t>(ilGetInteger(IL_IMAGE_BPC)) != channelBytes)
+        return 0;
+    return channels * channelBytes;
+}
+
+// Every pixel of DevIL's current colour-indexed image names an entry of its
+// palette; DevIL itself reads past a short palette when it converts.
+bool devilIndicesInPalette(std::uint64_t pixels)
+{
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) return true;
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    const ILubyte* index = ilGetData();
+    if (!index || ilGetInteger(IL_IMAGE_BPC) != 1) return false;
+    for (std::uint64_t i = 0; i < pixels; ++i)
+        if (index[i] >= colours) return false;
+    return true;
+}
+
+ILenum devilType(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Png: return IL_PNG;
+    case ImageFormat::Bmp: return IL_BMP;
+    case ImageFormat::Jpeg: return IL_JPG;
+    case ImageFormat::Gif: return IL_GIF;
+    case ImageFormat::Tga: return IL_TGA;
+    case ImageFormat::Dds: return IL_DDS;
+    case ImageFormat::Tiff: return IL_TIF;
+    case ImageFormat::Psd: return IL_PSD;
+    case ImageFormat::Pcx: return IL_PCX;
+    case ImageFormat::Pnm: return IL_PNM;
+    case ImageFormat::None: break;
+    }
+    return IL_TYPE_UNKNOWN;
+}
+
+} // namespace
+
+bool decodeImage(const unsigned char* data, std::size_t size, const ImageHeader& checked, unsigned char* rgba)
+{
+    ilEnable(IL_ORIGIN_SET);
+    // DevIL's own picture is freed on every way out, refused or not.
+    struct DevilImage {
+        ILuint name = 0;
+        DevilImage() { ilGenImages(1, &name); ilBindImage(name); }
+        ~DevilImage() { ilDeleteImages(1, &name); }
+    } image;
+    if (!ilLoadL(devilType(checked.format), data, static_cast<ILuint>(size))) return false;
+    const int width = ilGetInteger(IL_IMAGE_WIDTH);
+    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    if (width <= 0 || height <= 0) return false;
+    // DevIL makes the picture the header declared, with data for every pixel
+    // of its format; anything else is not trusted (a decoder can leave its
+    // bytes a pixel out of step with the format it reports).
+    const std::uint64_t pixelBytes = devilPixelBytes();
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (static_cast<std::uint32_t>(width) != checked.width ||
+        static_cast<std::uint32_t>(height) != checked.height || ilGetInteger(IL_IMAGE_DEPTH) != 1 ||
+        pixelBytes == 0 ||
+        static_cast<std::uint64_t>(static_cast<ILuint>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA))) <
+            pixelBytes * pixelCount ||
+        !devilIndicesInPalette(pixelCount))
+        return false;
+    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, rgba);
+    return true;
+}
