@@ -26,16 +26,16 @@ constexpr int kMaxNodeDepth = 1000;
 // nodes counts once for each). The game holds all its levels at once, so
 // they share the budget; a file that would take more than is left of it is
 // refused.
-constexpr std::size_t kLevelsMemoryBudget = std::size_t(400) << 20;
+constexpr std::size_t kLevelsMemoryBudget = std::size_t(300) << 20;
 // Bytes a triangle corner of a mesh node costs at the game's peak: the kit's
 // arrays, the conversion's working copies and its mesh arrays, and the GL
 // buffers. Measured with normals, UVs and a texture, the dearest case.
 constexpr std::size_t kCornerCost = 230;
 // Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
 // record and its GL buffer objects.
-constexpr std::size_t kMeshCost = 5000;
+constexpr std::size_t kMeshCost = 4096;
 // Bytes each node, material and texture of the kit's scene costs.
-constexpr std::size_t kObjectCost = 1024;
+constexpr std::size_t kObjectCost = 600;
 // Memory ufbx may use for its work while it reads a file; freed after.
 constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;
 // Level files are read a piece at a time; a larger one would only take time.

@@ -3,6 +3,7 @@
 #include "image/DevilDecoder.h"
 #include "image/ImageFile.h"
 #include "image/ImageHeader.h"
+#include "scene/TextureMemory.h"
 
 #include <GL/glu.h>
 
@@ -53,7 +54,8 @@ TextureImage* refuse(const std::string& name)
 
 } // namespace
 
-TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source)
+TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source,
+                            TextureMemory* memory)
 {
     // The header decides before DevIL sees a byte: its decoders trust the
     // sizes a file declares.
@@ -62,11 +64,16 @@ TextureImage* loadImageData(const unsigned char* data, size_t size, const std::s
     // A spare row after the picture: gluBuild2DMipmaps, scaling a height up to
     // the next power of two, reads a few bytes past the last row.
     const size_t bytes = static_cast<size_t>(header.width) * static_cast<size_t>(header.height) * 4;
-    const size_t spare = static_cast<size_t>(header.width) * 4 + 64;
-    auto* pixels = new unsigned char[bytes + spare];
-    std::memset(pixels + bytes, 0, spare);
+    const size_t whole = TextureMemory::imageBytes(header.width, header.height);
+    if (memory && !memory->take(whole)) {
+        memory->reportOverBudget(name);
+        return nullptr;
+    }
+    auto* pixels = new unsigned char[whole];
+    std::memset(pixels + bytes, 0, whole - bytes);
     if (!decodeImage(data, size, header, pixels)) {
         delete[] pixels;
+        if (memory) memory->giveBack(whole);
         return refuse(name);
     }
 
@@ -92,9 +99,9 @@ GLuint uploadTexture(const TextureImage& image, bool mipmaps)
     return texture;
 }
 
-TextureImage* loadImageFile(const std::string& path, KFbxTexture* source)
+TextureImage* loadImageFile(const std::string& path, KFbxTexture* source, TextureMemory* memory)
 {
     std::vector<unsigned char> bytes;
     if (!readImageFile(path, bytes)) return refuse(path);
-    return loadImageData(bytes.data(), bytes.size(), path, source);
+    return loadImageData(bytes.data(), bytes.size(), path, source, memory);
 }

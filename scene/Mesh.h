@@ -11,6 +11,7 @@
 
 class KFbxMesh;
 class KFbxTexture;
+class TextureMemory;
 
 // One triangle mesh, three corners a triangle, corners 3k..3k+2 forming
 // triangle k. Filled by SceneModel::buildMesh; never destroyed.
@@ -59,13 +60,15 @@ struct TextureImage {
 // recording source. Prints "Could not load: " with the path and returns null
 // when DevIL cannot read the file, when it is no regular file, or when its
 // header is refused (see image/ImageHeader.h: the formats read, the largest
-// side, the pixel budget).
-TextureImage* loadImageFile(const std::string& path, KFbxTexture* source);
+// side, the pixel budget). With memory given, the decoded image is taken
+// from it; an image that does not fit is not decoded (and said so once).
+TextureImage* loadImageFile(const std::string& path, KFbxTexture* source, TextureMemory* memory = nullptr);
 
 // The same for the bytes of an image file held in memory (a texture embedded
 // in a scene file); name stands for the file in the "Could not load: " line
 // and its extension picks the format as a path's would.
-TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source);
+TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source,
+                            TextureMemory* memory = nullptr);
 
 // A new GL texture of the image, bound: linear filtering, and its mipmaps
 // when asked for (a mesh's texture has them, a flare bitmap not).

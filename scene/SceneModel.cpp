@@ -1,5 +1,7 @@
 #include "scene/SceneModel.h"
 
+#include "scene/TextureMemory.h"
+
 #include <GL/glew.h>
 #include <IL/il.h>
 
@@ -94,8 +96,9 @@ void SceneModel::loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& i
     // still names it in the console.
     const KFbxTexture::Content embedded = texture->GetEmbeddedContent();
     TextureImage* image = embedded.empty()
-                              ? loadImageFile(texture->GetFileName(), texture)
-                              : loadImageData(embedded.data, embedded.size, texture->GetFileName(), texture);
+                              ? loadImageFile(texture->GetFileName(), texture, &g_levelTextureMemory)
+                              : loadImageData(embedded.data, embedded.size, texture->GetFileName(), texture,
+                                              &g_levelTextureMemory);
     if (image) images.push_back(image);
 }
 
@@ -238,6 +241,12 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
                     break;
                 }
         }
+    }
+    // Each mesh's texture object counts against the levels' texture budget;
+    // past it the mesh is drawn with its material colours.
+    if (image && !g_levelTextureMemory.take(TextureMemory::textureObjectBytes(image->width, image->height))) {
+        g_levelTextureMemory.reportOverBudget(image->source->GetFileName());
+        image = nullptr;
     }
     mesh->textured = image != nullptr;
     if (image) {

@@ -501,8 +501,8 @@ TEST(DamagedFiles, AMeshThatCannotBeReadKeepsItsReason)
         EXPECT_EQ(importBytes(bytes, &error), nullptr);
         if (c.error == memory) {
             EXPECT_EQ(error.rfind("Reading " + lastImported + memory, 0), 0u) << error;
-            const bool ofTheBudget = error.find("the 400 MB a level file may take") != std::string::npos ||
-                                     error.find("left of the 400 MB") != std::string::npos;
+            const bool ofTheBudget = error.find("the 300 MB a level file may take") != std::string::npos ||
+                                     error.find("left of the 300 MB") != std::string::npos;
             EXPECT_TRUE(ofTheBudget) << error;
         } else {
             EXPECT_EQ(error, c.error);

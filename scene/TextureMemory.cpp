@@ -1,0 +1,53 @@
+#include "scene/TextureMemory.h"
+
+#include <algorithm>
+#include <iostream>
+
+TextureMemory g_levelTextureMemory(kLevelTextureBudget);
+
+namespace {
+
+// The power of two GLU scales a side to before it builds the mipmaps: the
+// nearest one, a side of three quarters of a power rounding up.
+std::size_t gluSide(std::size_t side)
+{
+    std::size_t power = 1;
+    while (side > 1) {
+        if (side == 3) return power * 4;
+        side >>= 1;
+        power <<= 1;
+    }
+    return power;
+}
+
+} // namespace
+
+std::size_t TextureMemory::imageBytes(std::size_t width, std::size_t height)
+{
+    return width * height * 4 + width * 4 + 64;
+}
+
+std::size_t TextureMemory::textureObjectBytes(std::size_t width, std::size_t height)
+{
+    const std::size_t chain = gluSide(width) * gluSide(height) * 4;
+    return width * height * 4 + chain + chain / 3;
+}
+
+bool TextureMemory::take(std::size_t bytes)
+{
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+}
+
+void TextureMemory::giveBack(std::size_t bytes)
+{
+    left_ = std::min(left_ + bytes, budget_);
+}
+
+void TextureMemory::reportOverBudget(const std::string& fileName)
+{
+    if (!reported_.insert(fileName).second) return;
+    std::cout << "Could not load: " << fileName << std::endl;
+    std::cout << "The levels' textures are over their memory budget of " << (budget_ >> 20) << " MB" << std::endl;
+}
