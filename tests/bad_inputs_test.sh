@@ -8,7 +8,10 @@
 # BAD_INPUT_GROUPS: the groups of rows to run, separated by spaces (level scene
 # texture flare shader console); all when unset.
 # BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500);
-# a row run with MEMORY_MB=<n> has a limit of its own.
+# a row run with MEMORY_MB=<n> has a limit of its own, and one run with
+# TIME_S=<n> must end or reach its title within n seconds (default 90).
+# BAD_INPUT_SLOWER: a factor for those rows' own limits, for a build that
+# takes more memory and time (the sanitizer build).
 # GAME_TEST_TOOLS: the folder of the test tools (bigpng, bigfbx).
 set -u
 source "$(dirname "$0")/gamelib.sh"
@@ -102,15 +105,18 @@ launch_game() {
 }
 
 # Checks the console against the expectations: "re" lines in this order,
-# "!re" nowhere, "=re" as the last line.
+# "!re" nowhere, "=re" as the last line, "1*re" on exactly one line.
 check_lines() {
-    local spec re l i=0 last
+    local spec re l i=0 last n
     mapfile -t lines <"$GAME_OUT"
     last=
     [ ${#lines[@]} -gt 0 ] && last=${lines[$((${#lines[@]} - 1))]}
     for spec in "$@"; do
         case $spec in
         '!'*) re=${spec:1}; grep -qE -- "$re" "$GAME_OUT" && { row_fail "unexpected line matching '$re'"; return 1; } ;;
+        '1*'*)
+            re=${spec:2}; n=$(grep -cE -- "$re" "$GAME_OUT")
+            [ "$n" = 1 ] || { row_fail "$n lines matching '$re', expected one"; return 1; } ;;
         '='*) re=${spec:1}; [[ "$last" =~ $re ]] || { row_fail "last line '$last' does not match '$re'"; return 1; } ;;
         *)
             while [ $i -lt ${#lines[@]} ]; do
@@ -134,7 +140,10 @@ row() {
     local outcome=$2 setup=$3 action waited ended=
     shift 3
     case $outcome in *" | runs") ended=${outcome%" | runs"}; outcome=runs ;; esac
-    local limit_mb=${MEMORY_MB:-${BAD_INPUT_MEMORY_MB:-1500}}
+    local slower=${BAD_INPUT_SLOWER:-1}
+    local limit_mb=${BAD_INPUT_MEMORY_MB:-1500} limit_s=90
+    [ -n "${MEMORY_MB:-}" ] && limit_mb=$((MEMORY_MB * slower))
+    [ -n "${TIME_S:-}" ] && limit_s=$((TIME_S * slower))
     MEMORY_LIMIT_KB=$((limit_mb * 1024))
     local dir=$SCRATCH/$(echo "$ROW" | tr -c 'A-Za-z0-9\n' '_')
     mkdir -p "$dir"
@@ -147,19 +156,19 @@ row() {
     launch_game
     case $outcome in
     "exit "*)
-        await_exit 90; waited=$?
+        await_exit "$limit_s"; waited=$?
         [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB"; return; }
-        [ $waited = 0 ] || { row_fail "still running after 90 s (expected: $outcome)"; return; }
+        [ $waited = 0 ] || { row_fail "still running after $limit_s s (expected: $outcome)"; return; }
         [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
         [ "$GAME_EXIT" = "${outcome#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${outcome#exit }"; return; }
         ;;
     runs*)
-        await_title 90 || {
+        await_title "$limit_s" || {
             waited=$?
             [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB before the first frame"; return; }
             GAME_EXIT=
             await_exit 1 && [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
-            [ -n "$ended" ] && [ -n "$GAME_EXIT" ] || { row_fail "no 'fps: ' title within 90 s (exit code ${GAME_EXIT:-none})"; return; }
+            [ -n "$ended" ] && [ -n "$GAME_EXIT" ] || { row_fail "no 'fps: ' title within $limit_s s (exit code ${GAME_EXIT:-none})"; return; }
             [ "$GAME_EXIT" = "${ended#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${ended#exit } or a running game"; return; }
             row_passes "$@"; return
         }
@@ -307,6 +316,48 @@ MEMORY_MB=1000 row "level2.fbx with a packed KeyTime array declaring 260 million
     "'$TOOLS/bigfbx' keytimes 260000000 level2.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 
+# What a level file makes the game hold is counted as the game builds it: a
+# mesh once for every node that holds it, each mesh and object at its own
+# cost, ufbx's scene and its work. Each of these small files asks for
+# gigabytes or minutes; refused, or played at the budget's edge, the game
+# stays under 1000 MB and answers within 30 s.
+OVER_BUDGET='^Error: The meshes of level2\.fbx would take more than the [0-9]+ MB left of the 300 MB the level files may take together \(at the node "M0"\)$'
+OVER_WORK='^Error: Reading level2\.fbx would take more than the 128 MB of work memory a level file may take$'
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: one mesh of 1.9 million triangles on 300 models" "exit 1" \
+    "'$TOOLS/bigfbx' mesh 1900000 300 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_BUDGET"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: one mesh of 1.9 million triangles on one model" "exit 1" \
+    "'$TOOLS/bigfbx' mesh 1900000 1 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_BUDGET"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 50,000 models, each with a one-triangle mesh of its own" "exit 1" \
+    "'$TOOLS/bigfbx' meshes 50000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_WORK"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 200,000 models, each with a one-triangle mesh of its own" "exit 1" \
+    "'$TOOLS/bigfbx' meshes 200000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_WORK"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: a million triangles whose faces use 60,000 materials" "exit 1" \
+    "'$TOOLS/bigfbx' materials 1000000 60000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_WORK"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 380,000 textured triangles, just within the budget" "runs: Return w" \
+    "'$TOOLS/bigfbx' mesh 380000 1 level2.fbx" "^bound FBO!" "!Unable to import"
+
+# A file whose header declares the newer time unit (141,120,000 ticks a
+# second) plays its animation at the speed it gives, not 327 times faster:
+# level2 with its times in that unit.
+to_new_time_unit() {  # <file>
+    awk '
+        function convert(v) { return sprintf("%.0f", v / 46186158000 * 141120000) }
+        # The numbers after the prefix, each converted; an array may run on over lines.
+        function times(line, prefix,   rest, n, v, i, out) {
+            rest = substr(line, length(prefix) + 1); n = split(rest, v, ","); out = prefix
+            for (i = 1; i <= n; i++) out = out (i > 1 ? "," : "") (v[i] ~ /[0-9]/ ? convert(v[i]) : v[i])
+            return out
+        }
+        /FBXHeaderVersion: 1003/ { sub(/1003/, "1004"); print; print "\tOtherFlags:  {"; print "\t\tTCDefinition: 0"; print "\t}"; next }
+        /(LocalTime|ReferenceTime): / { match($0, /^.*: /); print times($0, substr($0, 1, RLENGTH)); next }
+        /P: "TimeSpanSt(art|op)"/ { match($0, /^.*,/); print times($0, substr($0, 1, RLENGTH)); next }
+        /KeyTime: / { keys = 1; print; next }
+        keys && /}/ { keys = 0 }
+        keys { match($0, /^[\t ]*(a: )?/); print times($0, substr($0, 1, RLENGTH)); next }
+        { print }' "$1" >"$1.new" && mv "$1.new" "$1"
+}
+row "level2.fbx in the newer time unit" "runs" "to_new_time_unit level2.fbx" "^bound FBO!" "!Unable to import"
+
 # --- Scene textures: reported, the meshes drawn untextured ---------------------------
 group texture
 row "missing scene texture" "runs" "rm Textures/marble.png" \
@@ -333,12 +384,30 @@ row "real 16384 x 16384 scene texture" "runs: F6" "'$TOOLS/bigpng' 16384 16384 T
 row "16-bit RGBA PNG scene texture" "runs: F6" "/usr/bin/convert Textures/marble.png -depth 16 PNG64:Textures/marble.png" \
     "^bound FBO!" "!Could not load" "!Unable to import"
 
+# Level textures of 4096 x 4096 pixels, the largest an image may have, fill
+# the levels' texture budget: meshes past it are drawn untextured, and the
+# console says so once for the file. The textures are shared by the levels.
+OVER_TEXTURES='^The levels'"'"' textures are over their memory budget of 300 MB$'
+MEMORY_MB=1000 TIME_S=30 row "level1's marble.png a valid 4096 x 4096 PNG" "runs: F6 Return w" \
+    "'$TOOLS/bigpng' 4096 4096 Textures/marble.png" \
+    "^bound FBO!" "1*Could not load: Textures/marble\.png$" "1*$OVER_TEXTURES" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "every level texture a valid 4096 x 4096 PNG" "runs: F6 Return w" \
+    "for t in Textures/*.png; do '$TOOLS/bigpng' 4096 4096 \$t || exit 1; done" \
+    "^bound FBO!" "1*Could not load: Textures/marble\.png$" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "every level texture 4096 x 4096 and level2.fbx at the scene budget" "runs: Return w" \
+    "for t in Textures/*.png; do '$TOOLS/bigpng' 4096 4096 \$t || exit 1; done; '$TOOLS/bigfbx' mesh 380000 1 level2.fbx" \
+    "^bound FBO!" "!Unable to import"
 # Headers that broke DevIL's decoders of the other formats (see the README
 # of the kept inputs): level1's marble texture becomes the file, under a name
 # of that format.
 as_texture() {  # <file> <extension>
     sed -i "s|Textures/marble\.png|Textures/marble.$2|g" level1.fbx && cp "$1" "Textures/marble.$2"
 }
+# DevIL makes every GIF frame a picture of the logical screen's size: a
+# 35-byte file whose one pixel sits on a screen of 8272 x 11580 is refused.
+MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of one pixel on a screen of 8272 x 11580" "runs" \
+    "printf 'GIF89a\x50\x20\x3c\x2d\x80\0\0\0\0\0\xff\xff\xff\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b' >big.gif && as_texture big.gif gif" \
+    "Could not load: Textures/marble\.gif$"
 row "DDS scene texture whose linear size is below its picture" "runs" \
     "as_texture '$BAD_IMAGES/dds-linear-size-below-its-picture.dds' dds" "Could not load: Textures/marble\.dds$"
 row "DDS scene texture with a depth but no volume flags" "runs" \

@@ -11,7 +11,7 @@
        Binary 7.4: one mesh of <triangles> triangles over three vertices, with
        normals and UVs by corner and a Lambert material with a diffuse texture
        (Textures/marble.png), used by <models> models below the root. Its
-       arrays are zlib-packed, so millions of triangles take a few kilobytes.
+       large arrays are zlib-packed, so millions of triangles take kilobytes.
      bigfbx meshes <count> <file>
        Binary 7.4: <count> models below the root, each with a one-triangle mesh
        of its own like the one above, all sharing the one material.
@@ -197,6 +197,7 @@ static void deflatePattern(struct Bytes* b, const void* pattern, size_t period, 
     static unsigned char out[1 << 16];
     /* Whole periods a chunk, so that every chunk starts the pattern afresh. */
     size_t copies = ((size_t)1 << 20) / (period * size) + 1, i;
+    if (copies > count / period + 1) copies = count / period + 1;
     unsigned long perChunk = (unsigned long)(copies * period);
     unsigned char* in = malloc(copies * period * size);
     z_stream z;
@@ -222,18 +223,23 @@ static void deflatePattern(struct Bytes* b, const void* pattern, size_t period, 
     free(in);
 }
 
-/* A record holding one zlib-packed array of type 'i' (int32) or 'd' (double). */
+/* A record holding one array of type 'i' (int32) or 'd' (double), zlib-packed
+   unless it is small. */
 static void arrayRecord(struct Bytes* b, const char* name, char type, const void* pattern, size_t period,
                         unsigned long count)
 {
-    size_t at = begin(b, name), lengthAt, streamStart;
+    size_t at = begin(b, name), lengthAt, streamStart, size = type == 'd' ? 8 : 4, i;
+    const int packed = count * size > 256;
     put8(b, (unsigned)type);
     put32(b, count);
-    put32(b, 1); /* zlib */
+    put32(b, packed ? 1 : 0);
     lengthAt = b->size;
     put32(b, 0);
     streamStart = b->size;
-    deflatePattern(b, pattern, period, type == 'd' ? 8 : 4, count);
+    if (packed)
+        deflatePattern(b, pattern, period, size, count);
+    else
+        for (i = 0; i < count; ++i) put(b, (const unsigned char*)pattern + (i % period) * size, size);
     set32(b, lengthAt, (unsigned long)(b->size - streamStart));
     values(b, at, 1);
     end(b, at, 0);
