@@ -3,9 +3,11 @@
 // one, and decompresses the whole picture from it: a linear size smaller than
 // the picture's blocks makes it read past its buffer, one larger than the
 // file makes it allocate what the header says. It makes one picture for every
-// mipmap the header counts, going on at 1 x 1 past the end of the chain; a
-// pixel format of 0 bits, a depth, or a cube map of fewer than six faces
-// makes it read or write past its data.
+// mipmap the header counts (when its flags say the count is given), going on
+// at 1 x 1 past the end of the chain, and those pictures count; a pixel
+// format of 0 bits, a depth, or a cube map of fewer than six faces makes it
+// read or write past its data. Float formats become pictures of 12 or 16
+// bytes a pixel.
 #include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
@@ -21,6 +23,7 @@ constexpr std::uint32_t fourCc(char a, char b, char c, char d)
 }
 
 // Header flags, pixel-format flags and caps that matter here.
+constexpr std::uint32_t kMipmapCount = 0x20000;
 constexpr std::uint32_t kLinearSize = 0x80000;
 constexpr std::uint32_t kFourCcFlag = 0x4;
 constexpr std::uint32_t kCubeMap = 0x200;
@@ -84,10 +87,12 @@ ImageHeader readDds(const Bytes& b)
     if (mipmaps > levels) return refuse(header, "DDS of more mipmaps than its size has");
 
     std::uint64_t bytes = 0;  // of the first picture
+    bool floats = false;
     if (formatFlags & kFourCcFlag) {
         bool perPixel = false;
         const std::uint32_t unit = fourCcBytes(code, perPixel);
         if (unit == 0) return refuse(header, "DDS pixel format not read");
+        floats = perPixel && code >= 0x6F && code <= 0x74;
         bytes = perPixel ? std::uint64_t(width) * height * unit
                          : std::uint64_t((width + 3) / 4) * ((height + 3) / 4) * unit;
     } else {
@@ -108,8 +113,16 @@ ImageHeader readDds(const Bytes& b)
     }
     if (!b.has64(128, bytes * faces)) return refuse(header, "DDS data past the end");
 
+    // Each face with its mipmaps; DevIL's float pictures take twice the 8
+    // bytes a pixel the budget allows for.
+    std::uint64_t chain = 0;
+    const std::uint32_t pictures = (flags & kMipmapCount) && mipmaps > 1 ? mipmaps : 1;
+    for (std::uint32_t level = 0; level < pictures; ++level) {
+        const std::uint64_t w = width >> level, h = height >> level;
+        chain += (w ? w : 1) * (h ? h : 1);
+    }
     header = sized(ImageFormat::Dds, width, height);
-    header.pixels *= faces;
+    header.pixels = chain * faces * (floats ? 2 : 1);
     return header;
 }
 

@@ -73,7 +73,7 @@ bool makeSources(const std::string& dir)
 bool decode(const std::string& path, const std::string& channels, int& width, int& height,
             std::vector<std::uint16_t>& samples)
 {
-    FILE* size = popen(("/usr/bin/identify -format '%w %h\\n' '" + path + "[0]' 2>/dev/null").c_str(), "r");
+    FILE* size = popen(("/usr/bin/identify -ping -format '%w %h\\n' '" + path + "[0]' 2>/dev/null").c_str(), "r");
     if (!size) return false;
     const bool sized = std::fscanf(size, "%d %d", &width, &height) == 2;
     pclose(size);
@@ -82,12 +82,12 @@ bool decode(const std::string& path, const std::string& channels, int& width, in
     FILE* in = popen(command.c_str(), "r");
     if (!in) return false;
     samples.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    unsigned char pair[2];
-    std::size_t n = 0;
-    while (n < samples.size() && std::fread(pair, 1, 2, in) == 2)
-        samples[n++] = static_cast<std::uint16_t>(pair[0] << 8 | pair[1]);
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
     pclose(in);
-    return n == samples.size();
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = static_cast<std::uint16_t>(bytes[2 * n] << 8 | bytes[2 * n + 1]);
+    return got == bytes.size();
 }
 
 std::vector<ValidImage> validImages()
@@ -177,6 +177,21 @@ std::vector<ValidImage> validImages()
         {"pgm.pgm", "-alpha off -colorspace gray -depth 8 OUT"},
         {"pbm.pbm", "-alpha off -monochrome OUT", Match::InvertedGrey},
     };
+    // Each format at the largest picture the budget allows.
+    for (const std::pair<const char*, const char*>& big :
+         std::vector<std::pair<const char*, const char*>>{
+             {"bmp-4096.bmp", "-alpha off -depth 8 BMP3:OUT"},
+             {"tga-4096.tga", "-depth 8 -orient TopLeft -compress RLE OUT"},
+             {"gif-4096.gif", "-alpha off -colors 200 OUT"},
+             {"tiff-tiled-4096.tif", "-alpha off -depth 8 -define tiff:tile-geometry=256x256 OUT"},
+             {"psd-4096.psd", "-alpha off -depth 8 OUT"},
+             {"pcx-4096.pcx", "-depth 8 OUT"},
+             {"ppm-4096.ppm", "-alpha off -depth 8 OUT"}})
+        rows.push_back({big.first, big.second, Match::Exact, "rgba16-4096.png"});
+    rows.push_back({"jpeg-4096.jpg", "-alpha off -depth 8 -quality 90 OUT", Match::MeanError, "rgba16-4096.png"});
+    // With its mipmaps, which DevIL decodes too.
+    rows.push_back({"dds-dxt1-mipmaps-4096.dds", "-depth 8 -define dds:compression=dxt1 OUT", Match::MeanError,
+                    "rgba16-4096.png"});
     // 16-bit PNGs of each colour type at each size.
     for (int s = 0; s < 3; ++s) {
         rows.push_back({"png16-grey-" + size16[s] + ".png",
