@@ -7,7 +7,11 @@
 // at 1 x 1 past the end of the chain, and those pictures count; a pixel
 // format of 0 bits, a depth, or a cube map of fewer than six faces makes it
 // read or write past its data. Float formats become pictures of 12 or 16
-// bytes a pixel.
+// bytes a pixel. When the flags give a pitch and no linear size, DevIL sizes
+// the data by rows of the width times the pixel format's bit count, which a
+// compressed format leaves at anything: 0 made it decompress from an empty
+// buffer, a count whose product wraps in 32 bits made it write past a small
+// one or ask for 4 GB.
 #include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
@@ -23,6 +27,7 @@ constexpr std::uint32_t fourCc(char a, char b, char c, char d)
 }
 
 // Header flags, pixel-format flags and caps that matter here.
+constexpr std::uint32_t kPitch = 0x8;
 constexpr std::uint32_t kMipmapCount = 0x20000;
 constexpr std::uint32_t kLinearSize = 0x80000;
 constexpr std::uint32_t kFourCcFlag = 0x4;
@@ -93,6 +98,10 @@ ImageHeader readDds(const Bytes& b)
         const std::uint32_t unit = fourCcBytes(code, perPixel);
         if (unit == 0) return refuse(header, "DDS pixel format not read");
         floats = perPixel && code >= 0x6F && code <= 0x74;
+        // DevIL takes the linear size as given when both flags are there, and
+        // works the size out itself when neither is, or the size is 0.
+        if ((flags & kPitch) && !(flags & kLinearSize) && linearSize != 0)
+            return refuse(header, "compressed DDS whose data a pitch sizes");
         bytes = perPixel ? std::uint64_t(width) * height * unit
                          : std::uint64_t((width + 3) / 4) * ((height + 3) / 4) * unit;
     } else {

@@ -227,6 +227,16 @@ Bytes ddsFloats(std::uint32_t width, std::uint32_t height, unsigned char code, u
     return ddsFile(width, height, std::string{static_cast<char>(code), 0, 0, 0}, 32, size, size);
 }
 
+// The DDS with its header flags and its pixel format's bit count replaced.
+Bytes ddsPitchFlags(Bytes b, std::uint32_t flags, std::uint32_t bitCount)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        b[8 + i] = static_cast<unsigned char>(flags >> (8 * i));
+        b[88 + i] = static_cast<unsigned char>(bitCount >> (8 * i));
+    }
+    return b;
+}
+
 // The bytes a DXT1 DDS of width x height needs for `levels` of its mipmaps.
 long long dxt1Chain(std::uint32_t width, std::uint32_t height, unsigned levels)
 {
@@ -353,6 +363,18 @@ std::vector<HeaderCase> headerCases()
         {"DDS of DXT1", "a.dds", ddsFile(37, 23), Verdict::Fits, ImageFormat::Dds, 37, 23},
         {"DDS of DXT5 without an extension", "Textures/a", ddsFile(37, 23, "DXT5"), Verdict::Fits, ImageFormat::Dds,
          37, 23},
+        // Flags 0x8 give a pitch, 0x80000 a linear size. DevIL sizes the data
+        // of a pitch by the bit count, which DXT leaves at anything.
+        {"DDS of DXT1 whose flags give a pitch", "a.dds", ddsPitchFlags(ddsFile(64, 64), 0x1007 | 0x8, 0),
+         Verdict::BadHeader},
+        {"DDS of DXT1 whose flags give a pitch with a bit count that wraps", "a.dds",
+         ddsPitchFlags(ddsFile(64, 64), 0x1007 | 0x8, 0x47000000), Verdict::BadHeader},
+        {"DDS of DXT1 whose flags give a pitch and a linear size", "a.dds",
+         ddsPitchFlags(ddsFile(64, 64), 0x1007 | 0x8 | 0x80000, 0), Verdict::Fits, ImageFormat::Dds, 64, 64},
+        {"DDS of DXT1 whose flags give neither", "a.dds", ddsPitchFlags(ddsFile(64, 64), 0x1007, 0x47000000),
+         Verdict::Fits, ImageFormat::Dds, 64, 64},
+        {"uncompressed DDS whose flags give a pitch", "a.dds", ddsPitchFlags(ddsFile(37, 23, "", 32), 0x1007 | 0x8, 32),
+         Verdict::Fits, ImageFormat::Dds, 37, 23},
         {"uncompressed DDS", "a.dds", ddsFile(37, 23, "", 32), Verdict::Fits, ImageFormat::Dds, 37, 23},
         {"DDS cube map of six faces", "a.dds", ddsFile(64, 64, "DXT1", 32, 6 * 2048, -1, 0, 0xFE00), Verdict::Fits,
          ImageFormat::Dds, 64, 64, 6 * 64 * 64},
@@ -670,7 +692,8 @@ TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
                              "ppm-pixels-cut-short.ppm", "ppm-text-lines-of-400-characters.ppm"})
         paths.push_back(kRegressions + name);
     // Those whose pictures DevIL makes larger than their headers' sizes.
-    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "pcx-255-planes-of-4096x4096.pcx"})
+    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "pcx-255-planes-of-4096x4096.pcx",
+                             "dds-compressed-data-sized-by-its-pitch.dds"})
         paths.push_back(kRegressions + name);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
