@@ -110,7 +110,8 @@ ImageHeader readDds(const Bytes& b)
         bytes = std::uint64_t(width) * height * (bitCount / 8);
     }
     // A cube map holds six faces, each with its mipmaps; DevIL fails on one
-    // that names fewer (writing through a picture it never made).
+    // that names fewer (writing through a picture it never made). All six
+    // count, though DevIL was seen to hold one face at a time.
     std::uint32_t faces = 1;
     if (caps2 & kCubeMap) {
         if ((caps2 & kCubeFaces) != kCubeFaces) return refuse(header, "DDS cube map without all six faces");

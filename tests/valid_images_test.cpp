@@ -177,7 +177,21 @@ std::vector<ValidImage> validImages()
         {"pgm.pgm", "-alpha off -colorspace gray -depth 8 OUT"},
         {"pbm.pbm", "-alpha off -monochrome OUT", Match::InvertedGrey},
     };
-    // Each format at the largest picture the budget allows.
+    // 16-bit PNGs of each colour type at each size.
+    for (int s = 0; s < 3; ++s) {
+        rows.push_back({"png16-grey-" + size16[s] + ".png",
+                        "-alpha off -colorspace gray -define png:bit-depth=16 -define png:color-type=0 OUT",
+                        Match::Exact, png16[s]});
+        rows.push_back({"png16-rgb-" + size16[s] + ".png", "-alpha off PNG48:OUT", Match::Exact, png16[s]});
+        rows.push_back({"png16-rgba-" + size16[s] + ".png", "PNG64:OUT", Match::Exact, png16[s]});
+    }
+    return rows;
+}
+
+// Each format but PNG (above) at the largest picture the budget allows.
+std::vector<ValidImage> imagesAtTheBudget()
+{
+    std::vector<ValidImage> rows;
     for (const std::pair<const char*, const char*>& big :
          std::vector<std::pair<const char*, const char*>>{
              {"bmp-4096.bmp", "-alpha off -depth 8 BMP3:OUT"},
@@ -192,14 +206,6 @@ std::vector<ValidImage> validImages()
     // With its mipmaps, which DevIL decodes too.
     rows.push_back({"dds-dxt1-mipmaps-4096.dds", "-depth 8 -define dds:compression=dxt1 OUT", Match::MeanError,
                     "rgba16-4096.png"});
-    // 16-bit PNGs of each colour type at each size.
-    for (int s = 0; s < 3; ++s) {
-        rows.push_back({"png16-grey-" + size16[s] + ".png",
-                        "-alpha off -colorspace gray -define png:bit-depth=16 -define png:color-type=0 OUT",
-                        Match::Exact, png16[s]});
-        rows.push_back({"png16-rgb-" + size16[s] + ".png", "-alpha off PNG48:OUT", Match::Exact, png16[s]});
-        rows.push_back({"png16-rgba-" + size16[s] + ".png", "PNG64:OUT", Match::Exact, png16[s]});
-    }
     return rows;
 }
 
@@ -235,9 +241,9 @@ Difference compare(const TextureImage& image, const std::vector<std::uint16_t>& 
     return d;
 }
 
-} // namespace
-
-TEST(ValidImages, EveryVariantLoadsWithItsPixels)
+// Writes each row's file, loads it through the game's image loading and
+// compares its pixels with ImageMagick's decode.
+void expectEachLoadsWithItsPixels(const std::vector<ValidImage>& rows)
 {
     ASSERT_TRUE(GlTestContext::ensure());
     ilEnable(IL_ORIGIN_SET);
@@ -246,7 +252,6 @@ TEST(ValidImages, EveryVariantLoadsWithItsPixels)
     const std::string dir = scratchDir();
     ASSERT_TRUE(makeSources(dir));
 
-    const std::vector<ValidImage> rows = validImages();
     int loaded = 0, right = 0;
     for (const ValidImage& row : rows) {
         SCOPED_TRACE(row.name);
@@ -297,3 +302,9 @@ TEST(ValidImages, EveryVariantLoadsWithItsPixels)
     std::cout << loaded << " of " << rows.size() << " valid images load, " << right << " with the right pixels"
               << std::endl;
 }
+
+} // namespace
+
+TEST(ValidImages, EveryVariantLoadsWithItsPixels) { expectEachLoadsWithItsPixels(validImages()); }
+
+TEST(ValidImages, EachFormatAtThePixelBudgetLoadsWithItsPixels) { expectEachLoadsWithItsPixels(imagesAtTheBudget()); }
