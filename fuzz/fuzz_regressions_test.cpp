@@ -55,3 +55,15 @@ TEST(ImageLoadRegressions, EveryKeptInputLoadsOrIsRefused)
         imageload::loadAndUpload(data, bytes.size(), imageload::nameForBytes(data, bytes.size()));
     }
 }
+
+// Kept inputs on which DevIL made a picture, or a buffer, far larger than the
+// header check counted: each is refused before DevIL decodes it.
+TEST(ImageLoadRegressions, InputsDecodingToMoreThanTheirHeadersSayAreRefused)
+{
+    ASSERT_TRUE(GlTestContext::ensure());
+    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "pcx-255-planes-of-4096x4096.pcx",
+                             "dds-compressed-data-sized-by-its-pitch.dds"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(imageload::loadAndUploadFile(std::string(GAME_IMAGE_REGRESSIONS_DIR) + "/" + name));
+    }
+}

@@ -85,7 +85,8 @@ ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const s
 const char* imageLimitProblem(const ImageHeader& header, std::uint32_t maxSide)
 {
     if (header.width > maxSide || header.height > maxSide) return "larger than the largest texture";
-    if (header.pixels > kImagePixelBudget) return "more pixels than an image may have";
+    if (std::uint64_t(header.width) * header.height > kImagePixelBudget) return "more pixels than an image may have";
+    if (header.pixels > kDecodePixelBudget) return "more pixels over its pictures than a file may decode to";
     return nullptr;
 }
 

@@ -19,10 +19,15 @@
 
 enum class ImageFormat { None, Png, Bmp, Jpeg, Gif, Tga, Dds, Tiff, Psd, Pcx, Pnm };
 
-// Pixels one image file may decode to, over all the images it holds (the
-// frames of a GIF): 4096 x 4096. A decoded pixel costs DevIL up to 8 bytes
-// and the game 4 more, so one file stays within a few hundred megabytes.
+// Pixels of the picture one image file decodes to: 4096 x 4096. A decoded
+// pixel costs DevIL up to 8 bytes and the game 4 more, so one file stays
+// within a few hundred megabytes.
 constexpr std::uint64_t kImagePixelBudget = 4096ull * 4096ull;
+// Pixels DevIL may hold over all the pictures it makes of one file (a GIF's
+// frames, each as large as its screen; a DDS's mipmaps and cube faces; a
+// TIFF's pages): half as many again as the picture's, room for the full
+// mipmap chain of a picture at the budget.
+constexpr std::uint64_t kDecodePixelBudget = kImagePixelBudget + kImagePixelBudget / 2;
 // Bytes of an image file read into memory: 8 bytes for each pixel of the
 // budget (16-bit RGBA stored raw).
 constexpr std::size_t kImageFileByteLimit = 8 * kImagePixelBudget;
@@ -39,9 +44,15 @@ constexpr std::uint32_t kFallbackMaxTextureSize = 16384;
 
 struct ImageHeader {
     ImageFormat format = ImageFormat::None;
-    std::uint32_t width = 0;   // of the picture DevIL makes (a GIF's logical screen, a TIFF's first page)
+    // Of the picture decoding hands back: a GIF's logical screen, a TIFF's
+    // first page, a DDS's first face without its mipmaps.
+    std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint64_t pixels = 0;  // over every image of the file (a GIF's frame rectangles)
+    // What DevIL holds while it decodes, over every picture it makes, each at
+    // the size DevIL makes it (a GIF's frames at the screen's size, a tiled
+    // TIFF's pages in whole tiles, a DDS's mipmaps). A pixel of more than 8
+    // bytes (a DDS of floats) counts twice.
+    std::uint64_t pixels = 0;
     const char* problem = nullptr;  // why the file is refused; null when it is not
 };
 
@@ -50,8 +61,9 @@ struct ImageHeader {
 // checked against size.
 ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const std::string& name);
 
-// Null when the image fits: both sides at most maxSide and at most
-// kImagePixelBudget pixels in all. Otherwise the reason.
+// Null when the image fits: both sides at most maxSide, a picture of at most
+// kImagePixelBudget pixels, and at most kDecodePixelBudget pixels over all
+// of DevIL's pictures. Otherwise the reason.
 const char* imageLimitProblem(const ImageHeader& header, std::uint32_t maxSide);
 
 // The whole check that loading runs before DevIL decodes: at most

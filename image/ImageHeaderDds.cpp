@@ -3,9 +3,15 @@
 // one, and decompresses the whole picture from it: a linear size smaller than
 // the picture's blocks makes it read past its buffer, one larger than the
 // file makes it allocate what the header says. It makes one picture for every
-// mipmap the header counts, going on at 1 x 1 past the end of the chain; a
-// pixel format of 0 bits, a depth, or a cube map of fewer than six faces
-// makes it read or write past its data.
+// mipmap the header counts (when its flags say the count is given), going on
+// at 1 x 1 past the end of the chain, and those pictures count; a pixel
+// format of 0 bits, a depth, or a cube map of fewer than six faces makes it
+// read or write past its data. Float formats become pictures of 12 or 16
+// bytes a pixel. When the flags give a pitch and no linear size, DevIL sizes
+// the data by rows of the width times the pixel format's bit count, which a
+// compressed format leaves at anything: 0 made it decompress from an empty
+// buffer, a count whose product wraps in 32 bits made it write past a small
+// one or ask for 4 GB.
 #include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
@@ -21,6 +27,8 @@ constexpr std::uint32_t fourCc(char a, char b, char c, char d)
 }
 
 // Header flags, pixel-format flags and caps that matter here.
+constexpr std::uint32_t kPitch = 0x8;
+constexpr std::uint32_t kMipmapCount = 0x20000;
 constexpr std::uint32_t kLinearSize = 0x80000;
 constexpr std::uint32_t kFourCcFlag = 0x4;
 constexpr std::uint32_t kCubeMap = 0x200;
@@ -84,10 +92,16 @@ ImageHeader readDds(const Bytes& b)
     if (mipmaps > levels) return refuse(header, "DDS of more mipmaps than its size has");
 
     std::uint64_t bytes = 0;  // of the first picture
+    bool floats = false;
     if (formatFlags & kFourCcFlag) {
         bool perPixel = false;
         const std::uint32_t unit = fourCcBytes(code, perPixel);
         if (unit == 0) return refuse(header, "DDS pixel format not read");
+        floats = perPixel && code >= 0x6F && code <= 0x74;
+        // DevIL takes the linear size as given when both flags are there, and
+        // works the size out itself when neither is, or the size is 0.
+        if ((flags & kPitch) && !(flags & kLinearSize) && linearSize != 0)
+            return refuse(header, "compressed DDS whose data a pitch sizes");
         bytes = perPixel ? std::uint64_t(width) * height * unit
                          : std::uint64_t((width + 3) / 4) * ((height + 3) / 4) * unit;
     } else {
@@ -96,7 +110,8 @@ ImageHeader readDds(const Bytes& b)
         bytes = std::uint64_t(width) * height * (bitCount / 8);
     }
     // A cube map holds six faces, each with its mipmaps; DevIL fails on one
-    // that names fewer (writing through a picture it never made).
+    // that names fewer (writing through a picture it never made). All six
+    // count, though DevIL was seen to hold one face at a time.
     std::uint32_t faces = 1;
     if (caps2 & kCubeMap) {
         if ((caps2 & kCubeFaces) != kCubeFaces) return refuse(header, "DDS cube map without all six faces");
@@ -108,8 +123,16 @@ ImageHeader readDds(const Bytes& b)
     }
     if (!b.has64(128, bytes * faces)) return refuse(header, "DDS data past the end");
 
+    // Each face with its mipmaps; DevIL's float pictures take twice the 8
+    // bytes a pixel the budget allows for.
+    std::uint64_t chain = 0;
+    const std::uint32_t pictures = (flags & kMipmapCount) && mipmaps > 1 ? mipmaps : 1;
+    for (std::uint32_t level = 0; level < pictures; ++level) {
+        const std::uint64_t w = width >> level, h = height >> level;
+        chain += (w ? w : 1) * (h ? h : 1);
+    }
     header = sized(ImageFormat::Dds, width, height);
-    header.pixels *= faces;
+    header.pixels = chain * faces * (floats ? 2 : 1);
     return header;
 }
 

@@ -109,9 +109,11 @@ ImageHeader readGif(const Bytes& b)
         if (!b.has(pos, table)) return refuse(header, "GIF colour table cut short");
         pos += table;
     }
-    // The budget counts the pixels the LZW data decode: each image's own
-    // rectangle. DevIL makes every image a picture of the screen's size, one
-    // byte a pixel, and holds them all; it finds each one's place by walking
+    // DevIL makes every image a picture of the screen's size, however small
+    // its rectangle, one byte a pixel, and holds them all: each image counts
+    // the screen (a 45-byte file of one 3 x 3 image on an 8272 x 11580 screen
+    // gave a picture of that size). Its LZW data, walked below, may decode no
+    // more than its own rectangle. DevIL finds each image's place by walking
     // the list of images from the first, so its time grows with the square of
     // their count. The blocks must be whole up to the trailer (or the end of
     // the file after a whole block): DevIL reads on past the end of its data.
@@ -141,9 +143,8 @@ ImageHeader readGif(const Bytes& b)
             if (codeSize < 2 || codeSize > 8) return refuse(header, "GIF code size out of range");
             ++images;
             if (images > kImageCountLimit) return refuse(header, "GIF of more images than a file may hold");
-            if (images * screen > kImageFileByteLimit) return refuse(header, "GIF whose screens take too much memory");
-            header.pixels += static_cast<std::uint64_t>(w) * h;
-            if (header.pixels > kImagePixelBudget) break;  // refused by the budget; no need to read on
+            header.pixels += screen;
+            if (header.pixels > kDecodePixelBudget) break;  // refused by the budget; no need to read on
             if (!lzwStreamSound(b, pos, codeSize, static_cast<std::uint64_t>(w) * h))
                 return refuse(header, "GIF image data not read");
         } else {

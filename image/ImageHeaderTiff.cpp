@@ -3,7 +3,11 @@
 // directory declares, before libtiff reads a strip; so every directory counts
 // towards the budget, and every directory is walked: its entries, the values
 // they point at, and the strip or tile table, whose every piece must lie
-// inside the file.
+// inside the file. libtiff decodes a whole strip or tile at a time into a
+// buffer of its own, of the strip's or tile's pixels at the page's bits a
+// pixel: a tiled page counts its tiles in full (one 4096 x 4096 tile of a
+// 16 x 16 page took 48 MB), and a pixel may have at most 64 bits (200
+// samples a pixel took 200 bytes a pixel).
 #include "image/ImageHeaderReaders.h"
 
 namespace imageheader {
@@ -14,6 +18,7 @@ namespace {
 enum : std::uint32_t {
     kWidth = 256,
     kHeight = 257,
+    kBitsPerSample = 258,
     kPhotometric = 262,
     kStripOffsets = 273,
     kSamplesPerPixel = 277,
@@ -160,15 +165,23 @@ ImageHeader readTiff(const Bytes& b)
         if (!field(kPhotometric).present) return refuse(header, "TIFF without its photometric interpretation");
         const std::uint64_t samples = valueOf(t, field(kSamplesPerPixel), 0, 1);
         if (samples == 0 || samples > 0xFFFF) return refuse(header, "TIFF sample count out of range");
+        std::uint64_t bits = 0;
+        for (std::uint64_t i = 0; i < samples; ++i) {
+            const std::uint64_t sampleBits = valueOf(t, field(kBitsPerSample), i, i == 0 ? 1 : 0);
+            if (sampleBits > bits) bits = sampleBits;
+        }
+        if (bits * samples > 64) return refuse(header, "TIFF of more than 64 bits a pixel");
         const std::uint64_t planes = valueOf(t, field(kPlanarConfig), 0, 1) == 2 ? samples : 1;
         const char* problem = nullptr;
+        std::uint64_t area = width * height;  // of the pieces libtiff decodes
         if (field(kTileWidth).present || field(kTileOffsets).present) {
             const std::uint64_t tileWidth = valueOf(t, field(kTileWidth), 0, 0);
             const std::uint64_t tileLength = valueOf(t, field(kTileLength), 0, 0);
-            if (tileWidth == 0 || tileLength == 0) return refuse(header, "TIFF tile size out of range");
-            const std::uint64_t tiles =
-                ((width + tileWidth - 1) / tileWidth) * ((height + tileLength - 1) / tileLength) * planes;
-            problem = piecesProblem(t, field(kTileOffsets), field(kTileByteCounts), tiles);
+            if (!sidesInRange(tileWidth, tileLength)) return refuse(header, "TIFF tile size out of range");
+            const std::uint64_t across = (width + tileWidth - 1) / tileWidth;
+            const std::uint64_t down = (height + tileLength - 1) / tileLength;
+            area = across * tileWidth * down * tileLength;
+            problem = piecesProblem(t, field(kTileOffsets), field(kTileByteCounts), across * down * planes);
         } else {
             if (!field(kRowsPerStrip).present) return refuse(header, "TIFF without its rows per strip");
             std::uint64_t rows = valueOf(t, field(kRowsPerStrip), 0, 0);
@@ -183,7 +196,7 @@ ImageHeader readTiff(const Bytes& b)
             firstWidth = static_cast<std::uint32_t>(width);
             firstHeight = static_cast<std::uint32_t>(height);
         }
-        pixels += width * height;
+        pixels += area;
         const std::size_t nextAt = at + countBytes + static_cast<std::size_t>(entries) * t.entryBytes();
         next = t.offset(nextAt);
     }

@@ -23,15 +23,24 @@ out=$build/fuzz
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# run <target> <corpus> <seeds> <artifacts> <seconds> <max input length> [flags]
+# Peak memory an input may take, in MB. An image file of the largest valid
+# kind (a 4096 x 4096 16-bit RGBA PNG, or the largest DDS of floats the header
+# check lets through) takes 810 to 885 MB in the image target, texture upload
+# with its mipmaps included; anything over this limit is an input that decodes
+# to more than its header check counted, and a single allocation past it is
+# one too. The scene import keeps its own, larger limit.
+image_rss_mb=1000
+scene_rss_mb=4096
+
+# run <target> <corpus> <seeds> <artifacts> <seconds> <max input length> <rss limit> [flags]
 run() {
-    local target=$1 corpus=$2 seeds=$3 artifacts=$4 time=$5 maxlen=$6
-    shift 6
+    local target=$1 corpus=$2 seeds=$3 artifacts=$4 time=$5 maxlen=$6 rss=$7
+    shift 7
     mkdir -p "$corpus" "$artifacts"
     local log=$out/$target.log status=0
     xvfb-run -a -s "-screen 0 640x480x24 -noreset" \
       "$out/$target" "$corpus" "$seeds" \
-        -max_total_time="$time" -timeout=20 -rss_limit_mb=4096 -max_len="$maxlen" \
+        -max_total_time="$time" -timeout=20 -rss_limit_mb="$rss" -max_len="$maxlen" \
         -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
     if [ "$status" -ne 0 ]; then
       echo "fuzz: $target ended with status $status; inputs are in $artifacts"
@@ -44,6 +53,6 @@ scene_time=$(( (seconds + 1) / 2 ))
 image_time=$(( seconds - scene_time ))
 [ "$image_time" -ge 1 ] || image_time=1
 status=0
-run scene_import_fuzzer "$out/corpus" "$out/seeds" "$out/artifacts" "$scene_time" 262144 "$@" || status=1
-run image_load_fuzzer "$out/image-corpus" "$out/image-seeds" "$out/image-artifacts" "$image_time" 262144 "$@" || status=1
+run scene_import_fuzzer "$out/corpus" "$out/seeds" "$out/artifacts" "$scene_time" 262144 "$scene_rss_mb" "$@" || status=1
+run image_load_fuzzer "$out/image-corpus" "$out/image-seeds" "$out/image-artifacts" "$image_time" 262144 "$image_rss_mb" "$@" || status=1
 exit "$status"

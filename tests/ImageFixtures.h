@@ -302,7 +302,7 @@ inline Bytes ddsFile(std::uint32_t width, std::uint32_t height, const std::strin
     return b;
 }
 
-// One page of a TIFF: RGB, 8 bits a sample, in strips of rowsPerStrip rows
+// One page of a TIFF: RGB, `bits` bits a sample, in strips of rowsPerStrip rows
 // whose pixel bytes are pixel(i) for byte i. Offsets of the strips may be
 // moved by stripShift (past the end, for the tests).
 struct TiffPage {
@@ -312,6 +312,7 @@ struct TiffPage {
     std::uint32_t stripShift = 0;
     std::uint32_t stripBytes = 0;  // bytes each strip holds; all its rows when 0
     bool tiled = false;  // one 16 x 16 tile per 16 x 16 of the picture instead of strips
+    std::uint32_t bits = 8;
 };
 
 // A little-endian TIFF of the pages given, uncompressed.
@@ -322,14 +323,15 @@ inline Bytes tiffFile(const std::vector<TiffPage>& pages)
     put32le(b, 0);
     std::size_t nextAt = 4;
     for (const TiffPage& p : pages) {
-        const std::uint32_t rowBytes = p.width * p.samples;
+        const std::uint32_t rowBytes = p.width * p.samples * p.bits / 8;
+        const std::uint32_t tileBytes = 16 * 16 * p.samples * p.bits / 8;
         std::vector<std::uint32_t> offsets, counts;
         if (p.tiled) {
             for (std::uint32_t ty = 0; ty < p.height; ty += 16)
                 for (std::uint32_t tx = 0; tx < p.width; tx += 16) {
                     offsets.push_back(static_cast<std::uint32_t>(b.size()) + p.stripShift);
-                    counts.push_back(16 * 16 * p.samples);
-                    for (std::uint32_t i = 0; i < 16 * 16 * p.samples; ++i)
+                    counts.push_back(tileBytes);
+                    for (std::uint32_t i = 0; i < tileBytes; ++i)
                         b.push_back(static_cast<unsigned char>(i * 3));
                 }
         } else {
@@ -353,7 +355,7 @@ inline Bytes tiffFile(const std::vector<TiffPage>& pages)
         struct Entry { unsigned tag, type; std::vector<std::uint32_t> values; std::uint32_t at; };
         std::vector<Entry> entries = {
             {256, 4, {p.width}, 0}, {257, 4, {p.height}, 0},
-            {258, 3, std::vector<std::uint32_t>(p.samples, 8), 0}, {259, 3, {1}, 0},
+            {258, 3, std::vector<std::uint32_t>(p.samples, p.bits), 0}, {259, 3, {1}, 0},
             {262, 3, {p.samples >= 3 ? 2u : 1u}, 0}, {277, 3, {p.samples}, 0}, {284, 3, {1}, 0}};
         if (p.tiled) {
             entries.push_back({322, 4, {16}, 0});

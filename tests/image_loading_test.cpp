@@ -187,9 +187,66 @@ Bytes tiffLoop(Bytes b)
     return b;
 }
 
+// The TIFF whose first directory's entry of tag `tag`, a LONG held in the
+// entry, gets the value given.
+Bytes tiffLong(Bytes b, unsigned tag, std::uint32_t value)
+{
+    const std::size_t directory = b[4] | (b[5] << 8) | (b[6] << 16);
+    const unsigned entries = b[directory] | (b[directory + 1] << 8);
+    for (std::size_t e = directory + 2; e < directory + 2 + 12 * entries; e += 12)
+        if (static_cast<unsigned>(b[e] | (b[e + 1] << 8)) == tag)
+            for (int i = 0; i < 4; ++i) b[e + 8 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    return b;
+}
+
 // Where the first coded row of a run-length PSD without resources starts,
 // after the table of `rows` row lengths.
 std::size_t psdFirstRow(std::size_t rows) { return 26 + 12 + 2 + 2 * rows; }
+
+// A PCX header alone declaring width x height in `planes` planes of `bits`
+// bits, with lines as long as the picture's.
+Bytes pcxHeaderOnly(unsigned width, unsigned height, unsigned bits, unsigned planes)
+{
+    Bytes b = pcxFile(2, 2, bits, planes);
+    b.resize(128);
+    b[8] = static_cast<unsigned char>(width - 1);
+    b[9] = static_cast<unsigned char>((width - 1) >> 8);
+    b[10] = static_cast<unsigned char>(height - 1);
+    b[11] = static_cast<unsigned char>((height - 1) >> 8);
+    const unsigned line = (width * bits + 7) / 8;
+    b[66] = static_cast<unsigned char>(line);
+    b[67] = static_cast<unsigned char>(line >> 8);
+    return b;
+}
+
+// A DDS of width x height in the Direct3D float format `code`, `bytes` bytes
+// a pixel, with all its pixels.
+Bytes ddsFloats(std::uint32_t width, std::uint32_t height, unsigned char code, unsigned bytes)
+{
+    const long long size = static_cast<long long>(width) * height * bytes;
+    return ddsFile(width, height, std::string{static_cast<char>(code), 0, 0, 0}, 32, size, size);
+}
+
+// The DDS with its header flags and its pixel format's bit count replaced.
+Bytes ddsPitchFlags(Bytes b, std::uint32_t flags, std::uint32_t bitCount)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        b[8 + i] = static_cast<unsigned char>(flags >> (8 * i));
+        b[88 + i] = static_cast<unsigned char>(bitCount >> (8 * i));
+    }
+    return b;
+}
+
+// The bytes a DXT1 DDS of width x height needs for `levels` of its mipmaps.
+long long dxt1Chain(std::uint32_t width, std::uint32_t height, unsigned levels)
+{
+    long long bytes = 0;
+    for (unsigned level = 0; level < levels; ++level) {
+        const std::uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+        bytes += static_cast<long long>((w + 3) / 4) * ((h + 3) / 4) * 8;
+    }
+    return bytes;
+}
 
 // A PCX header declaring 65535 x 65535, with a line of 65535 bytes.
 Bytes pcxLarge()
@@ -258,12 +315,18 @@ std::vector<HeaderCase> headerCases()
         {"JPEG without a frame header", "a.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, Verdict::BadHeader},
 
         {"GIF of three images", "a.gif", gif(20, 10, 3, flat), Verdict::Fits, ImageFormat::Gif, 20, 10, 600},
-        {"GIF whose small images count their own rectangles", "a.gif", gif(4096, 4096, 8, flat, 2, 2),
-         Verdict::Fits, ImageFormat::Gif, 4096, 4096, 8 * 4},
+        // DevIL makes each image a picture of the screen's size, however
+        // small its rectangle.
+        {"GIF of one 3 x 3 image on an 8272 x 11580 screen", "a.gif", gif(8272, 11580, 1, flat, 3, 3),
+         Verdict::TooLarge, ImageFormat::Gif, 8272, 11580},
+        {"GIF of 24 small images on a 1024 x 1024 screen", "a.gif", gif(1024, 1024, 24, flat, 2, 2), Verdict::Fits,
+         ImageFormat::Gif, 1024, 1024, 24 * 1024 * 1024},
+        {"GIF of 25 small images on a 1024 x 1024 screen", "a.gif", gif(1024, 1024, 25, flat, 2, 2),
+         Verdict::TooLarge, ImageFormat::Gif, 1024, 1024, 25 * 1024 * 1024},
+        {"GIF of small images on a screen at the budget", "a.gif", gif(4096, 4096, 9, flat, 2, 2), Verdict::TooLarge,
+         ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
         {"GIF whose second image passes the budget", "a.gif", gifSecondImage(4096, 4096), Verdict::TooLarge,
-         ImageFormat::Gif, 4096, 4096, 4 + 4096 * 4096},
-        {"GIF whose screens take more memory than a file may", "a.gif", gif(4096, 4096, 9, flat, 2, 2),
-         Verdict::BadHeader},
+         ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
         {"GIF of 1025 images", "a.gif", gif(2, 2, 1025, flat), Verdict::BadHeader},
         {"GIF image outside its screen", "a.gif", gifOutside, Verdict::BadHeader},
         {"GIF whose codes repeat the entry being made", "a.gif", gifWithCodes(2, 2, {4, 1, 6, 5}), Verdict::Fits,
@@ -300,10 +363,37 @@ std::vector<HeaderCase> headerCases()
         {"DDS of DXT1", "a.dds", ddsFile(37, 23), Verdict::Fits, ImageFormat::Dds, 37, 23},
         {"DDS of DXT5 without an extension", "Textures/a", ddsFile(37, 23, "DXT5"), Verdict::Fits, ImageFormat::Dds,
          37, 23},
+        // Flags 0x8 give a pitch, 0x80000 a linear size. DevIL sizes the data
+        // of a pitch by the bit count, which DXT leaves at anything.
+        {"DDS of DXT1 whose flags give a pitch", "a.dds", ddsPitchFlags(ddsFile(64, 64), 0x1007 | 0x8, 0),
+         Verdict::BadHeader},
+        {"DDS of DXT1 whose flags give a pitch with a bit count that wraps", "a.dds",
+         ddsPitchFlags(ddsFile(64, 64), 0x1007 | 0x8, 0x47000000), Verdict::BadHeader},
+        {"DDS of DXT1 whose flags give a pitch and a linear size", "a.dds",
+         ddsPitchFlags(ddsFile(64, 64), 0x1007 | 0x8 | 0x80000, 0), Verdict::Fits, ImageFormat::Dds, 64, 64},
+        {"DDS of DXT1 whose flags give neither", "a.dds", ddsPitchFlags(ddsFile(64, 64), 0x1007, 0x47000000),
+         Verdict::Fits, ImageFormat::Dds, 64, 64},
+        {"uncompressed DDS whose flags give a pitch", "a.dds", ddsPitchFlags(ddsFile(37, 23, "", 32), 0x1007 | 0x8, 32),
+         Verdict::Fits, ImageFormat::Dds, 37, 23},
         {"uncompressed DDS", "a.dds", ddsFile(37, 23, "", 32), Verdict::Fits, ImageFormat::Dds, 37, 23},
         {"DDS cube map of six faces", "a.dds", ddsFile(64, 64, "DXT1", 32, 6 * 2048, -1, 0, 0xFE00), Verdict::Fits,
          ImageFormat::Dds, 64, 64, 6 * 64 * 64},
         {"DDS one row past the budget", "a.dds", ddsFile(4096, 4097), Verdict::TooLarge, ImageFormat::Dds, 4096, 4097},
+        {"DDS with its mipmaps counts them", "a.dds", ddsFile(256, 256, "DXT1", 32, dxt1Chain(256, 256, 9), -1, 9),
+         Verdict::Fits, ImageFormat::Dds, 256, 256, 87381},
+        {"DDS of a mipmap count its flags do not give", "a.dds",
+         withByte(ddsFile(256, 256, "DXT1", 32, dxt1Chain(256, 256, 9), -1, 9), 10, 0x08), Verdict::Fits,
+         ImageFormat::Dds, 256, 256},
+        {"DDS at the budget with its mipmaps", "a.dds", ddsFile(4096, 4096, "DXT1", 32, -1, -1, 13), Verdict::Fits,
+         ImageFormat::Dds, 4096, 4096, 22369621},
+        {"DDS cube map of six faces with their mipmaps", "a.dds",
+         ddsFile(64, 64, "DXT1", 32, 6 * dxt1Chain(64, 64, 7), -1, 7, 0xFE00), Verdict::Fits, ImageFormat::Dds, 64, 64,
+         6 * 5461},
+        // DevIL makes a picture of 12 or 16 bytes a pixel of them.
+        {"DDS of 16-bit floats counts each pixel twice", "a.dds", ddsFloats(64, 64, 0x6F, 2), Verdict::Fits,
+         ImageFormat::Dds, 64, 64, 2 * 64 * 64},
+        {"DDS of 16-bit floats at the budget", "a.dds", ddsFloats(4096, 4096, 0x6F, 2), Verdict::TooLarge,
+         ImageFormat::Dds, 4096, 4096, 2 * 4096 * 4096},
         {"DDS whose linear size is less than its picture", "a.dds", ddsFile(37, 23, "DXT1", 32, -1, 8),
          Verdict::BadHeader},
         {"uncompressed DDS whose linear size is less than its picture", "a.dds", ddsFile(37, 23, "", 32, -1, 16),
@@ -322,8 +412,17 @@ std::vector<HeaderCase> headerCases()
          Verdict::BadHeader},
 
         {"TIFF", "a.tif", tiffFile({{37, 23, 5}}), Verdict::Fits, ImageFormat::Tiff, 37, 23},
+        // libtiff decodes whole tiles: the tiles count in full.
         {"tiled TIFF without an extension", "Textures/a", tiffFile({{40, 20, 2, 3, 0, 0, true}}), Verdict::Fits,
-         ImageFormat::Tiff, 40, 20},
+         ImageFormat::Tiff, 40, 20, 48 * 32},
+        {"TIFF of one 8192 x 4096 tile on a 16 x 16 page", "a.tif",
+         tiffLong(tiffLong(tiffFile({{16, 16, 2, 3, 0, 0, true}}), 322, 8192), 323, 4096), Verdict::TooLarge,
+         ImageFormat::Tiff, 16, 16, 8192 * 4096},
+        {"TIFF of 16 bits in four samples", "a.tif", tiffFile({{37, 23, 5, 4, 0, 0, false, 16}}), Verdict::Fits,
+         ImageFormat::Tiff, 37, 23},
+        {"TIFF of 16 bits in five samples", "a.tif", tiffFile({{37, 23, 5, 5, 0, 0, false, 16}}), Verdict::BadHeader},
+        {"TIFF of eight samples", "a.tif", tiffFile({{37, 23, 5, 8}}), Verdict::Fits, ImageFormat::Tiff, 37, 23},
+        {"TIFF of nine samples", "a.tif", tiffFile({{37, 23, 5, 9}}), Verdict::BadHeader},
         {"TIFF of two pages counts both", "a.tiff", tiffFile({{37, 23, 5}, {10, 10, 10}}), Verdict::Fits,
          ImageFormat::Tiff, 37, 23, 37 * 23 + 100},
         {"TIFF one row past the budget", "a.tif", tiffFile({{4096, 4097, 4097, 1, 0, 1}}), Verdict::TooLarge,
@@ -359,7 +458,14 @@ std::vector<HeaderCase> headerCases()
 
         {"PCX", "a.pcx", pcxFile(38, 23), Verdict::Fits, ImageFormat::Pcx, 38, 23},
         {"PCX of one bit in four planes", "a.pcx", pcxFile(38, 23, 1, 4), Verdict::Fits, ImageFormat::Pcx, 38, 23},
+        {"PCX of 8 bits in four planes", "a.pcx", pcxFile(38, 23, 8, 4), Verdict::Fits, ImageFormat::Pcx, 38, 23},
         {"PCX line shorter than its picture", "a.pcx", pcxFile(38, 23, 1, 4, 2), Verdict::BadHeader},
+        // DevIL makes a picture of a byte a plane before it finds it cannot
+        // read these.
+        {"PCX of 8 bits in two planes", "a.pcx", pcxFile(38, 23, 8, 2), Verdict::BadHeader},
+        {"PCX of 4 bits in one plane", "a.pcx", pcxFile(38, 23, 4, 1), Verdict::BadHeader},
+        {"PCX of one bit in one plane", "a.pcx", pcxFile(38, 23, 1, 1), Verdict::BadHeader},
+        {"PCX header of 4096 x 4096 in 255 planes", "a.pcx", pcxHeaderOnly(4096, 4096, 8, 255), Verdict::BadHeader},
         {"PCX whose right edge is left of its left edge", "a.pcx", withByte(pcxFile(38, 23), 4, 100),
          Verdict::BadHeader},
         {"PCX declaring 65535 x 65535", "a.pcx", pcxLarge(), Verdict::TooLarge, ImageFormat::Pcx, 65535, 65535},
@@ -584,6 +690,10 @@ TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
                              "tiff-more-strips-than-its-rows-give.tif", "tiff-width-given-twice.tif",
                              "psd-resource-name-past-its-section.psd", "pcx-line-shorter-than-its-picture.pcx",
                              "ppm-pixels-cut-short.ppm", "ppm-text-lines-of-400-characters.ppm"})
+        paths.push_back(kRegressions + name);
+    // Those whose pictures DevIL makes larger than their headers' sizes.
+    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "pcx-255-planes-of-4096x4096.pcx",
+                             "dds-compressed-data-sized-by-its-pitch.dds"})
         paths.push_back(kRegressions + name);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);

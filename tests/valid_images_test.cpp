@@ -73,7 +73,7 @@ bool makeSources(const std::string& dir)
 bool decode(const std::string& path, const std::string& channels, int& width, int& height,
             std::vector<std::uint16_t>& samples)
 {
-    FILE* size = popen(("/usr/bin/identify -format '%w %h\\n' '" + path + "[0]' 2>/dev/null").c_str(), "r");
+    FILE* size = popen(("/usr/bin/identify -ping -format '%w %h\\n' '" + path + "[0]' 2>/dev/null").c_str(), "r");
     if (!size) return false;
     const bool sized = std::fscanf(size, "%d %d", &width, &height) == 2;
     pclose(size);
@@ -82,12 +82,12 @@ bool decode(const std::string& path, const std::string& channels, int& width, in
     FILE* in = popen(command.c_str(), "r");
     if (!in) return false;
     samples.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    unsigned char pair[2];
-    std::size_t n = 0;
-    while (n < samples.size() && std::fread(pair, 1, 2, in) == 2)
-        samples[n++] = static_cast<std::uint16_t>(pair[0] << 8 | pair[1]);
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
     pclose(in);
-    return n == samples.size();
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = static_cast<std::uint16_t>(bytes[2 * n] << 8 | bytes[2 * n + 1]);
+    return got == bytes.size();
 }
 
 std::vector<ValidImage> validImages()
@@ -188,6 +188,27 @@ std::vector<ValidImage> validImages()
     return rows;
 }
 
+// Each format but PNG (above) at the largest picture the budget allows.
+std::vector<ValidImage> imagesAtTheBudget()
+{
+    std::vector<ValidImage> rows;
+    for (const std::pair<const char*, const char*>& big :
+         std::vector<std::pair<const char*, const char*>>{
+             {"bmp-4096.bmp", "-alpha off -depth 8 BMP3:OUT"},
+             {"tga-4096.tga", "-depth 8 -orient TopLeft -compress RLE OUT"},
+             {"gif-4096.gif", "-alpha off -colors 200 OUT"},
+             {"tiff-tiled-4096.tif", "-alpha off -depth 8 -define tiff:tile-geometry=256x256 OUT"},
+             {"psd-4096.psd", "-alpha off -depth 8 OUT"},
+             {"pcx-4096.pcx", "-depth 8 OUT"},
+             {"ppm-4096.ppm", "-alpha off -depth 8 OUT"}})
+        rows.push_back({big.first, big.second, Match::Exact, "rgba16-4096.png"});
+    rows.push_back({"jpeg-4096.jpg", "-alpha off -depth 8 -quality 90 OUT", Match::MeanError, "rgba16-4096.png"});
+    // With its mipmaps, which DevIL decodes too.
+    rows.push_back({"dds-dxt1-mipmaps-4096.dds", "-depth 8 -define dds:compression=dxt1 OUT", Match::MeanError,
+                    "rgba16-4096.png"});
+    return rows;
+}
+
 // How far the loaded pixels (bottom row first) are from the reference decode:
 // the largest and the mean difference over the channels.
 struct Difference {
@@ -220,9 +241,9 @@ Difference compare(const TextureImage& image, const std::vector<std::uint16_t>& 
     return d;
 }
 
-} // namespace
-
-TEST(ValidImages, EveryVariantLoadsWithItsPixels)
+// Writes each row's file, loads it through the game's image loading and
+// compares its pixels with ImageMagick's decode.
+void expectEachLoadsWithItsPixels(const std::vector<ValidImage>& rows)
 {
     ASSERT_TRUE(GlTestContext::ensure());
     ilEnable(IL_ORIGIN_SET);
@@ -231,7 +252,6 @@ TEST(ValidImages, EveryVariantLoadsWithItsPixels)
     const std::string dir = scratchDir();
     ASSERT_TRUE(makeSources(dir));
 
-    const std::vector<ValidImage> rows = validImages();
     int loaded = 0, right = 0;
     for (const ValidImage& row : rows) {
         SCOPED_TRACE(row.name);
@@ -282,3 +302,9 @@ TEST(ValidImages, EveryVariantLoadsWithItsPixels)
     std::cout << loaded << " of " << rows.size() << " valid images load, " << right << " with the right pixels"
               << std::endl;
 }
+
+} // namespace
+
+TEST(ValidImages, EveryVariantLoadsWithItsPixels) { expectEachLoadsWithItsPixels(validImages()); }
+
+TEST(ValidImages, EachFormatAtThePixelBudgetLoadsWithItsPixels) { expectEachLoadsWithItsPixels(imagesAtTheBudget()); }
