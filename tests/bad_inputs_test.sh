@@ -404,10 +404,9 @@ as_texture() {  # <file> <extension>
     sed -i "s|Textures/marble\.png|Textures/marble.$2|g" level1.fbx && cp "$1" "Textures/marble.$2"
 }
 # DevIL makes every GIF frame a picture of the logical screen's size: a
-# 35-byte file whose one pixel sits on a screen of 8272 x 11580 is refused.
-MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of one pixel on a screen of 8272 x 11580" "runs" \
-    "printf 'GIF89a\x50\x20\x3c\x2d\x80\0\0\0\0\0\xff\xff\xff\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b' >big.gif && as_texture big.gif gif" \
-    "Could not load: Textures/marble\.gif$"
+# 44-byte file whose 3 x 3 image sits on a screen of 8272 x 11580 is refused.
+MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of 3 x 3 pixels on a screen of 8272 x 11580" "runs" \
+    "as_texture '$BAD_IMAGES/gif-3x3-image-on-an-8272x11580-screen.gif' gif" "Could not load: Textures/marble\.gif$"
 row "DDS scene texture whose linear size is below its picture" "runs" \
     "as_texture '$BAD_IMAGES/dds-linear-size-below-its-picture.dds' dds" "Could not load: Textures/marble\.dds$"
 row "DDS scene texture with a depth but no volume flags" "runs" \
