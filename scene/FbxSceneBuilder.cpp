@@ -95,7 +95,6 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// ufbx's reason in the game's words where the game has its own.
 // The budget in words: all of it, or what is left of it.
 std::string budgetText(std::size_t budget)
 {
@@ -104,6 +103,7 @@ std::string budgetText(std::size_t budget)
     return "the " + std::to_string(budget >> 20) + " MB left of the " + whole + " the level files may take together";
 }
 
+// ufbx's reason in the game's words where the game has its own.
 std::string errorText(const ufbx_error& error, const std::string& fileName, std::size_t budget)
 {
     switch (error.type) {
@@ -514,7 +514,9 @@ private:
                 } else {
                     const uint32_t count = ufbx_triangulate_face(triangles.data(), triangles.size(), &theirs, face);
                     for (uint32_t t = 0; t < count; ++t) {
-                        auto corner = [&](int k) { return first + static_cast<int>(triangles[3 * t + k] - face.index_begin); };
+                        auto corner = [&](int k) {
+                            return first + static_cast<int>(triangles[3 * t + k] - face.index_begin);
+                        };
                         mesh.addPolygon({corner(0), corner(1), corner(2)});
                     }
                 }
