@@ -1,0 +1,241 @@
+// The level files' memory budget: what an import charges (every node that
+// holds a mesh at the cost of the mesh the game builds for it, every node,
+// material and texture), which node tips a file over, and the budget shared
+// by the scenes imported under one manager.
+#include "scene/FbxKit.h"
+#include "scene/FbxSceneBuilder.h"
+#include "tests/ScratchFiles.h"
+#include "tools/FbxAsciiWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace {
+
+using fbxscene::kLevelsMemoryBudget;
+using fbxscene::meshNodeCost;
+
+// Big enough that a mesh node's cost stands well above what ufbx keeps for a
+// node, small enough to write and read at once.
+constexpr int kTriangles = 2000;
+constexpr std::size_t kCorners = 3 * kTriangles;
+
+fbxw::Mesh strip(const std::string& name)
+{
+    fbxw::Mesh mesh;
+    mesh.name = name;
+    for (int i = 0; i < kTriangles; ++i) {
+        const int first = static_cast<int>(mesh.controlPoints.size());
+        mesh.controlPoints.insert(mesh.controlPoints.end(), {{i, 0, 0}, {i + 1, 0, 0}, {i, 1, 0}});
+        mesh.polygons.push_back({first, first + 1, first + 2});
+    }
+    mesh.normals.assign(kCorners, glm::dvec3(0, 0, 1));
+    return mesh;
+}
+
+std::string write(const fbxw::Scene& scene, const std::string& name)
+{
+    const std::string path = scratchDir() + "/" + name + ".fbx";
+    std::string error;
+    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
+    return path;
+}
+
+// One mesh held by the nodes N1 .. N<holders>, side by side below the root.
+std::string sharedMeshFile(int holders)
+{
+    fbxw::Scene scene;
+    const int mesh = scene.addMesh(strip("Strip"));
+    const int grey = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {0.5, 0.5, 0.5}));
+    for (int i = 1; i <= holders; ++i) scene.addNode("N" + std::to_string(i), -1, mesh, grey);
+    return write(scene, "shared_mesh_" + std::to_string(holders));
+}
+
+struct Built {
+    bool ok = false;
+    std::string error;
+    std::size_t taken = 0;
+    int children = 0;
+};
+
+// The file built into a scene of no manager, with that budget.
+Built build(const std::string& path, std::size_t budget)
+{
+    KFbxScene scene("");
+    Built built;
+    built.ok = fbxscene::buildScene(scene, path, fbxscene::Parts(), budget, built.error);
+    built.taken = scene.memoryTaken;
+    built.children = scene.GetRootNode()->GetChildCount();
+    return built;
+}
+
+std::string refusal(const char* what, const std::string& path, std::size_t budget, const char* node)
+{
+    return std::string("The ") + what + " of " + path + " would take more than the " +
+           std::to_string(budget >> 20) + " MB left of the 300 MB the level files may take together (at the node \"" +
+           node + "\")";
+}
+
+// The game builds a mesh for every node that holds one, so a mesh on three
+// nodes costs three times what it costs on one.
+TEST(LevelMemory, MeshSharedByNodesIsChargedForEachNode)
+{
+    const std::string onePath = sharedMeshFile(1);
+    const std::string threePath = sharedMeshFile(3);
+    const Built one = build(onePath, kLevelsMemoryBudget);
+    const Built three = build(threePath, kLevelsMemoryBudget);
+    ASSERT_TRUE(one.ok) << one.error;
+    ASSERT_TRUE(three.ok) << three.error;
+    const std::size_t node = meshNodeCost(kCorners);
+    ASSERT_GT(three.taken, one.taken);
+    EXPECT_GE(three.taken - one.taken, 2 * node);
+    EXPECT_LT(three.taken - one.taken, 3 * node);
+
+    // A budget that holds the three-node file up to its third mesh node.
+    const std::size_t budget = three.taken - node / 2;
+    ASSERT_GE(budget >> 20, 1u);
+    const Built fits = build(onePath, budget);
+    EXPECT_TRUE(fits.ok) << fits.error;
+    EXPECT_EQ(fits.taken, one.taken);
+    const Built refused = build(threePath, budget);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, refusal("meshes", threePath, budget, "N3"));
+    // Nothing of a refused file stays in the scene or its charge.
+    EXPECT_EQ(refused.taken, 0u);
+    EXPECT_EQ(refused.children, 0);
+}
+
+// Nodes, materials and textures have their cost too; the message names the
+// kind of thing the file was building when the budget ran out.
+TEST(LevelMemory, RefusalNamesWhatTippedTheBudget)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fbxw::Scene&, int)> addNode;  // adds node N<i>
+        std::size_t lastCharge;
+        const char* what;
+    };
+    // Only the textures' names are read.
+    auto texture = [](int i) { return scratchDir() + "/unread" + std::to_string(i) + ".png"; };
+    const Case cases[] = {
+        {"empty_nodes", [](fbxw::Scene& s, int i) { s.addNode("N" + std::to_string(i)); }, fbxscene::kObjectCost,
+         "nodes"},
+        {"material_each",
+         [](fbxw::Scene& s, int i) {
+             const std::string name = "M" + std::to_string(i);
+             s.addNode("N" + std::to_string(i), -1, -1, s.addMaterial(fbxw::Material::lambert(name, {0, 0, 0}, {1, 1, 1})));
+         },
+         fbxscene::kObjectCost, "materials"},
+        // The third material's texture is the last thing charged.
+        {"texture_each",
+         [texture](fbxw::Scene& s, int i) {
+             const std::string name = "M" + std::to_string(i);
+             s.addNode("N" + std::to_string(i), -1, -1,
+                       s.addMaterial(fbxw::Material::lambert(name, {0, 0, 0}, {1, 1, 1}, texture(i))));
+         },
+         fbxscene::kObjectCost, "materials"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fbxw::Scene scene;
+        for (int i = 1; i <= 3; ++i) c.addNode(scene, i);
+        const std::string path = write(scene, c.name);
+        const Built whole = build(path, kLevelsMemoryBudget);
+        ASSERT_TRUE(whole.ok) << whole.error;
+        EXPECT_EQ(whole.children, 3);
+        const std::size_t budget = whole.taken - c.lastCharge / 2;
+        EXPECT_TRUE(build(path, whole.taken).ok);
+        const Built refused = build(path, budget);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error, refusal(c.what, path, budget, "N3"));
+        EXPECT_EQ(refused.taken, 0u);
+    }
+}
+
+// The import switches change what the kit makes of a file, not what ufbx
+// reads, so the difference is what the kit's materials and textures cost.
+TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
+{
+    fbxw::Scene scene;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string texture = scratchDir() + "/unread" + n + ".png";
+        scene.addNode("N" + n, -1, -1, scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, texture)));
+    }
+    const std::string path = write(scene, "three_textures");
+    auto taken = [&](bool materials, bool textures) {
+        KFbxScene built("");
+        fbxscene::Parts parts;
+        parts.materials = materials;
+        parts.textures = textures;
+        std::string error;
+        EXPECT_TRUE(fbxscene::buildScene(built, path, parts, kLevelsMemoryBudget, error)) << error;
+        return built.memoryTaken;
+    };
+    const std::size_t all = taken(true, true);
+    const std::size_t noTextures = taken(true, false);
+    const std::size_t bare = taken(false, false);
+    EXPECT_EQ(all - noTextures, 3 * fbxscene::kObjectCost);
+    EXPECT_EQ(noTextures - bare, 3 * fbxscene::kObjectCost);
+}
+
+KFbxScene* import(KFbxSdkManager* manager, const std::string& path, KFbxScene* into, std::string& error)
+{
+    KFbxScene* scene = into ? into : KFbxScene::Create(manager, "");
+    KFbxImporter* importer = KFbxImporter::Create(manager, "");
+    const bool ok = importer->Initialize(path.c_str(), -1, manager->GetIOSettings()) && importer->Import(scene, false);
+    error = importer->GetLastErrorString();
+    importer->Destroy(false, false);
+    return ok ? scene : nullptr;
+}
+
+// The game holds its levels together: each import under a manager takes from
+// what the ones before it left, and a scene emptied or destroyed gives its
+// share back.
+TEST(LevelMemory, ScenesUnderOneManagerShareTheBudget)
+{
+    const std::string first = sharedMeshFile(1);
+    const std::string second = sharedMeshFile(3);
+    const std::size_t firstTaken = build(first, kLevelsMemoryBudget).taken;
+    const std::size_t secondTaken = build(second, kLevelsMemoryBudget).taken;
+    ASSERT_GT(firstTaken, 0u);
+    ASSERT_GT(secondTaken, firstTaken);
+
+    KFbxSdkManager* manager = KFbxSdkManager::Create();
+    manager->SetIOSettings(KFbxIOSettings::Create(manager, "IOSRoot"));
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), kLevelsMemoryBudget);
+    // Other levels hold all but room for the first file and most of the second.
+    const std::size_t room = firstTaken + secondTaken - meshNodeCost(kCorners) / 2;
+    manager->takeSceneMemory(kLevelsMemoryBudget - room);
+
+    std::string error;
+    KFbxScene* a = import(manager, first, nullptr, error);
+    ASSERT_NE(a, nullptr) << error;
+    EXPECT_EQ(a->memoryTaken, firstTaken);
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), room - firstTaken);
+
+    EXPECT_EQ(import(manager, second, nullptr, error), nullptr);
+    EXPECT_EQ(error, refusal("meshes", second, room - firstTaken, "N3"));
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), room - firstTaken);
+
+    a->Clear();
+    EXPECT_EQ(a->memoryTaken, 0u);
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), room);
+    KFbxScene* b = import(manager, second, nullptr, error);
+    ASSERT_NE(b, nullptr) << error;
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), room - secondTaken);
+
+    // Read again into the same scene, the file may use what the scene held:
+    // it fits, and is charged once.
+    ASSERT_LT(room - secondTaken, secondTaken);
+    EXPECT_EQ(import(manager, second, b, error), b) << error;
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), room - secondTaken);
+
+    manager->destroyObject(b);
+    EXPECT_EQ(manager->GetSceneMemoryLeft(), room);
+}
+
+}  // namespace
