@@ -1,0 +1,284 @@
+// The levels' texture budget: what a texture object is counted at, the
+// budget's bounds and its console message, and what a scene model does past
+// it (an image not loaded, a mesh drawn untextured, said once for the file).
+#include "scene/FbxKit.h"
+#include "scene/Mesh.h"
+#include "scene/SceneModel.h"
+#include "scene/TextureMemory.h"
+#include "tests/GlTestContext.h"
+#include "tests/ImageFixtures.h"
+#include "tests/KitImport.h"
+#include "tests/ScratchFiles.h"
+#include "tools/FbxAsciiWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <IL/il.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SideCase {
+    std::size_t width, height;
+    std::size_t gluWidth, gluHeight;  // the sides GLU scales the image to for its mipmaps
+    std::size_t bytes;                // level 0, and the chain from gluWidth x gluHeight with a third more
+};
+
+// GLU scales a side to the nearest power of two: one whose next two bits
+// below the top are "11" (3 · 2^k, 7, 480) rounds up, any other down.
+const SideCase kSides[] = {
+    {1, 1, 1, 1, 4 + 4 + 1},
+    {1, 2, 1, 2, 8 + 8 + 2},
+    {256, 256, 256, 256, 262144 + 262144 + 87381},
+    {4096, 4096, 4096, 4096, 67108864 + 67108864 + 22369621},
+    {3, 3, 4, 4, 36 + 64 + 21},
+    {96, 48, 128, 64, 18432 + 32768 + 10922},
+    {7, 1, 8, 1, 28 + 32 + 10},
+    {5, 5, 4, 4, 100 + 64 + 21},
+    {640, 480, 512, 512, 1228800 + 1048576 + 349525},
+};
+
+TEST(TextureMemory, ObjectBytesCountLevelZeroAndGlusChain)
+{
+    for (const SideCase& c : kSides) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(TextureMemory::textureObjectBytes(c.width, c.height), c.bytes);
+    }
+}
+
+// The sides of the table are the ones GLU itself picks.
+TEST(TextureMemory, TableSidesAreTheOnesGluBuildsMipmapsAt)
+{
+    ASSERT_TRUE(GlTestContext::ensure());
+    for (const SideCase& c : kSides) {
+        if (c.width * c.height > 640 * 480) continue;
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<unsigned char> pixels(TextureMemory::imageBytes(c.width, c.height), 128);
+        TextureImage image;
+        image.width = static_cast<int>(c.width);
+        image.height = static_cast<int>(c.height);
+        image.pixels = pixels.data();
+        GLuint texture = uploadTexture(image, true);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_EQ(static_cast<std::size_t>(width), c.gluWidth);
+        EXPECT_EQ(static_cast<std::size_t>(height), c.gluHeight);
+        glDeleteTextures(1, &texture);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(TextureMemory, TakesOnlyWhatFitsAndGivesBackUpToTheBudget)
+{
+    TextureMemory memory(1000);
+    EXPECT_FALSE(memory.take(1001));
+    EXPECT_EQ(memory.left(), 1000u);
+    EXPECT_TRUE(memory.take(600));
+    EXPECT_FALSE(memory.take(401));
+    EXPECT_EQ(memory.left(), 400u);
+    EXPECT_TRUE(memory.take(400));
+    EXPECT_EQ(memory.left(), 0u);
+    EXPECT_FALSE(memory.take(1));
+    EXPECT_TRUE(memory.take(0));
+    memory.giveBack(300);
+    EXPECT_EQ(memory.left(), 300u);
+    memory.giveBack(5000);
+    EXPECT_EQ(memory.left(), 1000u);
+}
+
+std::string overBudget(const std::string& file, std::size_t megabytes)
+{
+    return "Could not load: " + file + "\nThe levels' textures are over their memory budget of " +
+           std::to_string(megabytes) + " MB\n";
+}
+
+TEST(TextureMemory, OverBudgetIsSaidOncePerFile)
+{
+    TextureMemory memory(kLevelTextureBudget);
+    testing::internal::CaptureStdout();
+    memory.reportOverBudget("Textures/marble.png");
+    memory.reportOverBudget("Textures/marble.png");
+    memory.reportOverBudget("Textures/wall.png");
+    memory.reportOverBudget("Textures/marble.png");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              overBudget("Textures/marble.png", 300) + overBudget("Textures/wall.png", 300));
+}
+
+// ---- Scene models under a texture budget ----
+
+class TextureBudget : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(GlTestContext::ensure()); }
+    void TearDown() override { g_levelTextureMemory = TextureMemory(kLevelTextureBudget); }
+};
+
+// 512 x 512: a decoded image of just over 1 MB, a texture object of 2.3 MB.
+constexpr int kSide = 512;
+const std::size_t kImage = TextureMemory::imageBytes(kSide, kSide);
+const std::size_t kObject = TextureMemory::textureObjectBytes(kSide, kSide);
+
+std::string pictureFile()
+{
+    const std::string path = scratchDir() + "/picture.bmp";
+    writeBmp(path, kSide, kSide, [](int x, int y) { return glm::ivec3(x & 255, y & 255, 90); });
+    return path;
+}
+
+// One box node B1 .. B<boxes> for each texture file given (none for an empty
+// name), each with a material of its own.
+std::string sceneFile(const std::string& name, const std::vector<std::string>& textures)
+{
+    fbxw::Scene scene;
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        const int material = scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, textures[i]));
+        scene.addNode("B" + n, -1, scene.addMesh(fbxw::makeBox("G" + n, {0, 0, 0}, {1, 1, 1})), material);
+    }
+    const std::string path = scratchDir() + "/" + name + ".fbx";
+    std::string error;
+    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
+    return path;
+}
+
+// Scene models live as long as the process, as the game's do.
+SceneModel* convert(const std::string& path)
+{
+    std::string error;
+    KFbxScene* scene = kitImport(path, &error);
+    EXPECT_NE(scene, nullptr) << error;
+    return scene ? new SceneModel(scene) : nullptr;
+}
+
+void expectUntextured(const Mesh* mesh)
+{
+    EXPECT_FALSE(mesh->textured);
+    EXPECT_EQ(mesh->texture, 0u);
+    EXPECT_EQ(mesh->uvBuffer, 0u);
+    EXPECT_TRUE(mesh->uvs.empty());
+    EXPECT_EQ(mesh->positions.size(), 108u);
+}
+
+TEST_F(TextureBudget, MeshesPastTheBudgetAreDrawnUntexturedAndSaidOnce)
+{
+    const std::string picture = pictureFile();
+    const std::size_t budget = std::size_t(4) << 20;
+    ASSERT_LE(kImage + kObject, budget);
+    ASSERT_GT(kImage + 2 * kObject, budget);
+    g_levelTextureMemory = TextureMemory(budget);
+
+    const std::string path = sceneFile("three_share", {picture, picture, picture});
+    testing::internal::CaptureStdout();
+    SceneModel* model = convert(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(model, nullptr);
+
+    EXPECT_EQ(out, overBudget(picture, 4));
+    EXPECT_EQ(model->textures.size(), 1u);
+    const std::vector<Mesh*> meshes = model->meshes();
+    ASSERT_EQ(meshes.size(), 3u);
+    EXPECT_TRUE(meshes[0]->textured);
+    EXPECT_NE(meshes[0]->texture, 0u);
+    EXPECT_EQ(meshes[0]->uvs.size(), 72u);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expectUntextured(meshes[i]);
+    }
+    // A mesh turned away takes nothing.
+    EXPECT_EQ(g_levelTextureMemory.left(), budget - kImage - kObject);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// An image the budget cannot hold is never decoded; a second level with the
+// same texture is not told again.
+TEST_F(TextureBudget, ImagePastTheBudgetIsNotLoadedAndSaidOnceForAllLevels)
+{
+    const std::string picture = pictureFile();
+    const std::size_t budget = std::size_t(1) << 20;
+    ASSERT_GT(kImage, budget);
+    g_levelTextureMemory = TextureMemory(budget);
+
+    const std::string first = sceneFile("image_first", {picture, picture});
+    const std::string second = sceneFile("image_second", {picture});
+    testing::internal::CaptureStdout();
+    SceneModel* one = convert(first);
+    SceneModel* two = convert(second);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+
+    EXPECT_EQ(out, overBudget(picture, 1));
+    for (const SceneModel* model : {one, two}) {
+        EXPECT_TRUE(model->textures.empty());
+        for (const Mesh* mesh : model->meshes()) expectUntextured(mesh);
+    }
+    EXPECT_EQ(g_levelTextureMemory.left(), budget);
+}
+
+// A header that passes its check but no picture behind it: what its image
+// would have taken comes back, so the next texture fits.
+TEST_F(TextureBudget, ImageThatFailsToDecodeGivesItsBytesBack)
+{
+    const std::string broken = scratchDir() + "/no_pixels.png";
+    imagefix::writeFile(broken, imagefix::pngHeader(kSide, kSide));
+    const std::string picture = pictureFile();
+    const std::size_t budget = std::size_t(4) << 20;
+    // Without the bytes back, the picture's texture object would not fit.
+    ASSERT_GT(2 * kImage + kObject, budget);
+    g_levelTextureMemory = TextureMemory(budget);
+
+    const std::string path = sceneFile("broken_then_good", {broken, picture});
+    testing::internal::CaptureStdout();
+    SceneModel* model = convert(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(model, nullptr);
+
+    EXPECT_EQ(out, "Could not load: " + broken + "\n");
+    const std::vector<Mesh*> meshes = model->meshes();
+    ASSERT_EQ(meshes.size(), 2u);
+    expectUntextured(meshes[0]);
+    EXPECT_TRUE(meshes[1]->textured);
+    EXPECT_EQ(g_levelTextureMemory.left(), budget - kImage - kObject);
+}
+
+// The real budget with the largest picture the game takes: its decoded image
+// and one texture object fit, a second object does not.
+TEST_F(TextureBudget, LargestPictureOnFiveMeshesTexturesOnlyTheFirst)
+{
+    const std::size_t side = 4096;
+    const std::size_t image = TextureMemory::imageBytes(side, side);
+    const std::size_t object = TextureMemory::textureObjectBytes(side, side);
+    ASSERT_LE(image + object, kLevelTextureBudget);
+    ASSERT_GT(image + 2 * object, kLevelTextureBudget);
+    g_levelTextureMemory = TextureMemory(kLevelTextureBudget);
+
+    ilInit();
+    const std::string picture = scratchDir() + "/large.png";
+    ASSERT_TRUE(imagefix::saveWithDevil(picture, side, side, [](int, int y, int) { return (y / 64) * 37 & 255; },
+                                        IL_LUMINANCE));
+    const std::string path = sceneFile("large_on_five", std::vector<std::string>(5, picture));
+    testing::internal::CaptureStdout();
+    SceneModel* model = convert(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(model, nullptr);
+
+    EXPECT_EQ(out, overBudget(picture, 300));
+    ASSERT_EQ(model->textures.size(), 1u);
+    EXPECT_EQ(model->textures[0]->width, 4096);
+    const std::vector<Mesh*> meshes = model->meshes();
+    ASSERT_EQ(meshes.size(), 5u);
+    EXPECT_TRUE(meshes[0]->textured);
+    for (int i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        expectUntextured(meshes[i]);
+    }
+    // What was taken never passes the budget (left would wrap past it).
+    ASSERT_LE(g_levelTextureMemory.left(), kLevelTextureBudget);
+    EXPECT_EQ(kLevelTextureBudget - g_levelTextureMemory.left(), image + object);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
