@@ -112,18 +112,27 @@ static void str(struct Bytes* b, const char* s, size_t n)
     put(b, s, n);
 }
 
-static void deflateZeros(struct Bytes* b, unsigned long count)
+/* zlib-packs <count> elements of <size> bytes that repeat the <period>
+   elements of <pattern>. */
+static void deflatePattern(struct Bytes* b, const void* pattern, size_t period, size_t size, unsigned long count)
 {
-    static unsigned char zeros[1 << 16], out[1 << 16];
+    static unsigned char out[1 << 16];
+    /* Whole periods a chunk, so that every chunk starts the pattern afresh. */
+    size_t copies = ((size_t)1 << 20) / (period * size) + 1, i;
+    if (copies > count / period + 1) copies = count / period + 1;
+    unsigned long perChunk = (unsigned long)(copies * period);
+    unsigned char* in = malloc(copies * period * size);
     z_stream z;
     int flush;
+    if (!in) exit(1);
+    for (i = 0; i < copies; ++i) memcpy(in + i * period * size, pattern, period * size);
     memset(&z, 0, sizeof z);
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) exit(1);
     do {
-        unsigned long n = count < sizeof zeros ? count : sizeof zeros;
+        unsigned long n = count < perChunk ? count : perChunk;
         count -= n;
-        z.next_in = zeros;
-        z.avail_in = (uInt)n;
+        z.next_in = in;
+        z.avail_in = (uInt)(n * size);
         flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
         do {
             z.next_out = out;
@@ -133,6 +142,7 @@ static void deflateZeros(struct Bytes* b, unsigned long count)
         } while (z.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&z);
+    free(in);
 }
 
 static int writeKeyTimes(FILE* f, unsigned long count)
@@ -171,7 +181,7 @@ static int writeKeyTimes(FILE* f, unsigned long count)
     lengthAt = b.size;
     put32(&b, 0);
     streamStart = b.size;
-    deflateZeros(&b, count);
+    deflatePattern(&b, "", 1, 1, count);
     set32(&b, lengthAt, (unsigned long)(b.size - streamStart));
     values(&b, keyTime, 1);
     end(&b, keyTime, 0);
@@ -188,39 +198,6 @@ static void put64(struct Bytes* b, unsigned long long v)
 {
     put32(b, (unsigned long)(v & 0xffffffffUL));
     put32(b, (unsigned long)(v >> 32));
-}
-
-/* zlib-packs <count> elements of <size> bytes that repeat the <period>
-   elements of <pattern>. */
-static void deflatePattern(struct Bytes* b, const void* pattern, size_t period, size_t size, unsigned long count)
-{
-    static unsigned char out[1 << 16];
-    /* Whole periods a chunk, so that every chunk starts the pattern afresh. */
-    size_t copies = ((size_t)1 << 20) / (period * size) + 1, i;
-    if (copies > count / period + 1) copies = count / period + 1;
-    unsigned long perChunk = (unsigned long)(copies * period);
-    unsigned char* in = malloc(copies * period * size);
-    z_stream z;
-    int flush;
-    if (!in) exit(1);
-    for (i = 0; i < copies; ++i) memcpy(in + i * period * size, pattern, period * size);
-    memset(&z, 0, sizeof z);
-    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) exit(1);
-    do {
-        unsigned long n = count < perChunk ? count : perChunk;
-        count -= n;
-        z.next_in = in;
-        z.avail_in = (uInt)(n * size);
-        flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            deflate(&z, flush);
-            put(b, out, sizeof out - z.avail_out);
-        } while (z.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&z);
-    free(in);
 }
 
 /* A record holding one array of type 'i' (int32) or 'd' (double), zlib-packed
