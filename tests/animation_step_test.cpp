@@ -212,7 +212,9 @@ TEST(NewerTimeUnit, ATwoSecondTakeLastsTwoThousandSteps)
         KFbxScene* scene = kitImport(path, &error);
         ASSERT_NE(scene, nullptr) << error;
         testing::internal::CaptureStdout();  // the take's empty line
-        SceneModel* model = new SceneModel(scene);  // kept, like the game's
+        static auto& kept = *new std::vector<SceneModel*>;  // kept, like the game's
+        kept.push_back(new SceneModel(scene));
+        SceneModel* model = kept.back();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(model->startTime.Get(), 0);
         ASSERT_EQ(model->stopTime.Get(), 2000 * kMs);

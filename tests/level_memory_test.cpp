@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -205,6 +206,7 @@ TEST(LevelMemory, ScenesUnderOneManagerShareTheBudget)
     ASSERT_GT(secondTaken, firstTaken);
 
     KFbxSdkManager* manager = KFbxSdkManager::Create();
+    const std::unique_ptr<KFbxSdkManager> owned(manager);
     manager->SetIOSettings(KFbxIOSettings::Create(manager, "IOSRoot"));
     EXPECT_EQ(manager->GetSceneMemoryLeft(), kLevelsMemoryBudget);
     // Other levels hold all but room for the first file and most of the second.

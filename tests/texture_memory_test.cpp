@@ -150,7 +150,10 @@ SceneModel* convert(const std::string& path)
     std::string error;
     KFbxScene* scene = kitImport(path, &error);
     EXPECT_NE(scene, nullptr) << error;
-    return scene ? new SceneModel(scene) : nullptr;
+    if (!scene) return nullptr;
+    static auto& kept = *new std::vector<SceneModel*>;
+    kept.push_back(new SceneModel(scene));
+    return kept.back();
 }
 
 void expectUntextured(const Mesh* mesh)
