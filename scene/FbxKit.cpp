@@ -13,20 +13,6 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-const char* const kImportSwitches[] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Material",
-    "Import|AdvOptGrp|FileFormat|Fbx|Texture",
-    "Import|AdvOptGrp|FileFormat|Fbx|Link",
-    "Import|AdvOptGrp|FileFormat|Fbx|Shape",
-    "Import|AdvOptGrp|FileFormat|Fbx|Gobo",
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation",
-    "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
-};
-
-} // namespace
-
 // ---- Values ----
 
 float toSingle(double value)
@@ -90,7 +76,8 @@ bool KFbxObject::Is(KFbxClassId classId) const
 
 KFbxIOSettings::KFbxIOSettings(const char* name) : KFbxObject(ClassId, name ? name : "")
 {
-    for (const char* path : kImportSwitches) switches_.emplace(path, true);
+    for (const char* path : {kImportMaterial, kImportTexture, kImportAnimation, kImportGlobalSettings})
+        switches_.emplace(path, true);
 }
 
 KFbxIOSettings* KFbxIOSettings::Create(KFbxSdkManager* manager, const char* name)
@@ -404,20 +391,17 @@ bool KFbxImporter::Import(KFbxScene* scene, bool)
         error_ = "The importer has no file to read";
         return false;
     }
-    auto on = [this](const char* name) {
-        const std::string path = std::string("Import|AdvOptGrp|FileFormat|Fbx|") + name;
-        return !settings_ || settings_->GetBoolProp(path.c_str(), true);
-    };
-    fbxscene::Parts parts;
-    parts.materials = on("Material");
-    parts.textures = on("Texture");
-    parts.animation = on("Animation");
-    parts.globalSettings = on("Global_Settings");
+    auto on = [this](const char* path) { return !settings_ || settings_->GetBoolProp(path, true); };
+    fbxscene::ImportSwitches switches;
+    switches.materials = on(KFbxIOSettings::kImportMaterial);
+    switches.textures = on(KFbxIOSettings::kImportTexture);
+    switches.animation = on(KFbxIOSettings::kImportAnimation);
+    switches.globalSettings = on(KFbxIOSettings::kImportGlobalSettings);
     // What the scene holds now comes back when the import empties it.
     KFbxSdkManager* account = scene->manager;
     const std::size_t budget =
         account ? account->GetSceneMemoryLeft() + scene->memoryTaken : fbxscene::kLevelsMemoryBudget;
-    if (!fbxscene::buildScene(*scene, fileName_, parts, budget, error_)) return false;
+    if (!fbxscene::buildScene(*scene, fileName_, switches, budget, error_)) return false;
     if (account) account->takeSceneMemory(scene->memoryTaken);
     error_.clear();
     return true;

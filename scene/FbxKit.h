@@ -159,15 +159,16 @@ T* KFbxCast(KFbxObject* object)
     return object && object->Is(T::ClassId) ? static_cast<T*>(object) : nullptr;
 }
 
-// Boolean switches by property path, such as
-// "Import|AdvOptGrp|FileFormat|Fbx|Material". The tree holds the FBX import
-// switches Material, Texture, Link, Shape, Gobo, Animation and
-// Global_Settings, all on at first; a path it does not hold is refused.
-// Material, Texture, Animation and Global_Settings decide what an import
-// takes over; the scenes have no skin links, shapes or gobos to leave out.
+// Boolean switches by property path. The tree holds the import switches
+// below, each of which decides what an import takes over, all on at first; a
+// path it does not hold is refused.
 class KFbxIOSettings : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::IOSettings;
+    static constexpr const char* kImportMaterial = "Import|AdvOptGrp|FileFormat|Fbx|Material";
+    static constexpr const char* kImportTexture = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
+    static constexpr const char* kImportAnimation = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
+    static constexpr const char* kImportGlobalSettings = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
     static KFbxIOSettings* Create(KFbxSdkManager* manager, const char* name);
 
     // False (and nothing changes) for a path the tree does not hold.

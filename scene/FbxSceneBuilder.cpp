@@ -248,9 +248,9 @@ bool checkParents(const ufbx_scene& file, std::string& error)
 
 class Builder {
 public:
-    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const Parts& parts,
+    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const ImportSwitches& switches,
             std::size_t budget)
-        : scene_(scene), file_(file), folder_(folderOf(fileName)), parts_(parts), fileName_(fileName),
+        : scene_(scene), file_(file), folder_(folderOf(fileName)), switches_(switches), fileName_(fileName),
           budget_(budget), charged_(std::min(file.metadata.result_memory_used, budget))
     {
     }
@@ -262,8 +262,8 @@ public:
         KFbxNode* root = scene_.GetRootNode();
         root->SetName("RootNode");
         if (!buildChildren(root, *file_.root_node, 1, error)) return false;
-        if (parts_.animation) buildAnimation();
-        if (parts_.globalSettings) {
+        if (switches_.animation) buildAnimation();
+        if (switches_.globalSettings) {
             const ufbx_props& settings = file_.settings.props;
             scene_.globalSettings.SetTimelineDefaultTimeSpan(
                 KTimeSpan(time(integer(settings, "TimeSpanStart", 0)), time(integer(settings, "TimeSpanStop", 0))));
@@ -291,7 +291,7 @@ private:
             parent->addChild(node);
             readTransform(model.props, node->transform);
             if (!attach(node, model, error)) return false;
-            if (parts_.materials)
+            if (switches_.materials)
                 for (const ufbx_connection& m : model.element.connections_dst)
                     if (wholeObjects(m) && m.src->type == UFBX_ELEMENT_MATERIAL) {
                         KFbxSurfaceMaterial* made = material(*reinterpret_cast<const ufbx_material*>(m.src));
@@ -564,7 +564,7 @@ private:
             for (int k = 0; k < 3; ++k) out[k] = value.hasVector ? value.vector[k] : fallback ? fallback[k] : 0.0;
         }
 
-        if (parts_.textures) {
+        if (switches_.textures) {
             for (const ufbx_connection& c : theirs.element.connections_dst) {
                 if (c.dst_prop.length == 0 || c.src->type != UFBX_ELEMENT_TEXTURE) continue;
                 const auto* source = reinterpret_cast<const ufbx_texture*>(c.src);
@@ -709,7 +709,7 @@ private:
     KFbxScene& scene_;
     const ufbx_scene& file_;
     std::string folder_;
-    Parts parts_;
+    ImportSwitches switches_;
     std::string fileName_;
     std::size_t budget_;
     // Bytes of the budget taken so far: what ufbx holds of the file, then
@@ -782,7 +782,7 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
 
 }  // namespace
 
-bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& parts, std::size_t budget,
+bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, std::size_t budget,
                 std::string& error)
 {
     ufbx_load_opts opts = {};
@@ -797,7 +797,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& part
     opts.allow_nodes_out_of_root = true;
     // Takes, file names and records as written.
     opts.retain_dom = true;
-    opts.ignore_animation = !parts.animation;
+    opts.ignore_animation = !switches.animation;
     opts.file_format = UFBX_FILE_FORMAT_FBX;
     ufbx_error failure = {};
     error.clear();
@@ -828,7 +828,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& part
     if (!checkParents(*file, error)) return false;
     scene.Clear();
     scene.file = file;
-    Builder builder(scene, *file, fileName, parts, budget);
+    Builder builder(scene, *file, fileName, switches, budget);
     if (builder.build(error)) {
         scene.memoryTaken = builder.charged();
         return true;

@@ -205,7 +205,10 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
 TEST(KitSettings, UnknownPathIsRefusedAndKnownSwitchesTakeEffect)
 {
     KFbxIOSettings* settings = KFbxIOSettings::Create(kitManager(), "IOSRoot");
-    EXPECT_FALSE(settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
+    // The import takes no skin links, shapes or gobos: no switch for them.
+    for (const char* which : {"NoSuchThing", "Link", "Shape", "Gobo"})
+        EXPECT_FALSE(settings->SetBoolProp((std::string("Import|AdvOptGrp|FileFormat|Fbx|") + which).c_str(), true))
+            << which;
     EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
     EXPECT_FALSE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", false));
 
