@@ -210,12 +210,6 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     return t;
 }
 
-KFbxXMatrix KFbxAnimEvaluator::GetNodeLocalTransform(KFbxNode* node, KTime time) const
-{
-    if (!node) return KFbxXMatrix();
-    return toKit(localParts(GetNodeTransformAt(node, time)).local);
-}
-
 KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, EPivotSet, bool, bool) const
 {
     if (!node) return KFbxXMatrix();

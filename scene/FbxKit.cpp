@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -28,32 +27,10 @@ double KTime::GetSecondDouble() const
     return static_cast<double>(ticks_) / static_cast<double>(kTicksPerSecond);
 }
 
-void KTime::SetSecondDouble(double seconds)
-{
-    ticks_ = std::llround(seconds * static_cast<double>(kTicksPerSecond));
-}
-
 KFbxXMatrix::KFbxXMatrix()
-{
-    SetIdentity();
-}
-
-void KFbxXMatrix::SetIdentity()
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m_[r][c] = r == c ? 1.0 : 0.0;
-}
-
-KFbxXMatrix KFbxXMatrix::operator*(const KFbxXMatrix& other) const
-{
-    KFbxXMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += m_[r][k] * other.m_[k][c];
-            out.m_[r][c] = sum;
-        }
-    return out;
 }
 
 // ---- Objects ----
@@ -118,11 +95,6 @@ void KFbxSdkManager::destroyObject(KFbxObject* object)
                                       return held.get() == object;
                                   }),
                    objects_.end());
-}
-
-KString KFbxProperty::GetName() const
-{
-    return data_ ? KString(data_->name) : KString();
 }
 
 KString KFbxProperty::GetString() const

@@ -39,10 +39,7 @@ public:
     constexpr explicit KTime(long long ticks) : ticks_(ticks) {}
 
     constexpr long long Get() const { return ticks_; }
-    void Set(long long ticks) { ticks_ = ticks; }
     double GetSecondDouble() const;
-    // Rounded to the nearest tick.
-    void SetSecondDouble(double seconds);
 
     friend constexpr bool operator==(KTime a, KTime b) { return a.ticks_ == b.ticks_; }
     friend constexpr bool operator!=(KTime a, KTime b) { return a.ticks_ != b.ticks_; }
@@ -61,7 +58,6 @@ public:
     KTimeSpan(KTime start, KTime stop) : start_(start), stop_(stop) {}
     KTime GetStart() const { return start_; }
     KTime GetStop() const { return stop_; }
-    void Set(KTime start, KTime stop) { start_ = start; stop_ = stop; }
 
 private:
     KTime start_;
@@ -75,9 +71,6 @@ public:
     KString(const char* text) : text_(text ? text : "") {}
     KString(std::string text) : text_(std::move(text)) {}
     const char* Buffer() const { return text_.c_str(); }
-    operator const char*() const { return text_.c_str(); }
-    const std::string& str() const { return text_; }
-    bool IsEmpty() const { return text_.empty(); }
     friend bool operator==(const KString& a, const KString& b) { return a.text_ == b.text_; }
     friend bool operator!=(const KString& a, const KString& b) { return a.text_ != b.text_; }
 
@@ -106,9 +99,6 @@ public:
     KFbxXMatrix();  // identity
     double Get(int row, int column) const { return m_[row][column]; }
     void Set(int row, int column, double value) { m_[row][column] = value; }
-    void SetIdentity();
-    // This * other in the kit's layout: other applies after this.
-    KFbxXMatrix operator*(const KFbxXMatrix& other) const;
 
 private:
     double m_[4][4];
@@ -142,8 +132,6 @@ public:
     KFbxObject& operator=(const KFbxObject&) = delete;
 
     const char* GetName() const { return name_.c_str(); }
-    void SetName(const std::string& name) { name_ = name; }
-    KFbxClassId GetClassId() const { return classId_; }
     // True for the object's own class and every class it derives from.
     bool Is(KFbxClassId classId) const;
 
@@ -229,12 +217,10 @@ public:
     };
 
     const char* GetFileName() const { return fileName.c_str(); }
-    const char* GetRelativeFileName() const { return relativeFileName.c_str(); }
     // The image bytes when the scene file carries them; empty otherwise.
     Content GetEmbeddedContent() const { return content; }
 
     std::string fileName;
-    std::string relativeFileName;
     Content content;
 };
 
@@ -253,7 +239,6 @@ public:
     explicit KFbxProperty(const KFbxPropertyData* data) : data_(data) {}
 
     bool IsValid() const { return data_ != nullptr; }
-    KString GetName() const;
     KString GetString() const;
     // r, g, b of a colour.
     void GetDouble3(double out[3]) const;
@@ -285,7 +270,6 @@ class KFbxNodeAttribute : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::NodeAttribute;
     enum EAttributeType {
-        eUnidentified = 0,
         eMesh = 4,
         eNurbsSurface = 5,
         ePatch = 6,
@@ -354,7 +338,6 @@ public:
     static constexpr int eDiffuseTextures = 14;
 
     EMappingMode GetMappingMode() const { return mappingMode; }
-    EReferenceMode GetReferenceMode() const { return referenceMode; }
 
     EMappingMode mappingMode = eByControlPoint;
     EReferenceMode referenceMode = eDirect;
@@ -363,10 +346,7 @@ public:
 template <class T>
 class KFbxLayerElementTemplate : public KFbxLayerElement {
 public:
-    std::vector<T>& GetDirectArray() { return directArray; }
     const std::vector<T>& GetDirectArray() const { return directArray; }
-    std::vector<int>& GetIndexArray() { return indexArray; }
-    const std::vector<int>& GetIndexArray() const { return indexArray; }
 
     std::vector<T> directArray;
     std::vector<int> indexArray;  // used by the index reference modes
@@ -400,7 +380,6 @@ public:
     // Control-point index of corner k of polygon p; -1 when there is none.
     int GetPolygonVertex(int polygon, int corner) const;
     int GetPolygonVertexCount() const { return static_cast<int>(polygonVertices.size()); }
-    int* GetPolygonVertices() { return polygonVertices.data(); }
 
     // The layer-0 normal of corner k of polygon p; false when there is none.
     bool GetPolygonVertexNormal(int polygon, int corner, KFbxVector4& normal) const;
@@ -425,7 +404,8 @@ public:
 // A node's transform as the file gives it: rotations in degrees, pivots and
 // offsets in the node's parent space. The local transform is
 //   T * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S * Sp^-1
-// (column vectors). The geometric transform is kept but never applied.
+// (column vectors). The geometric transform is not kept: the game never
+// applies it.
 struct KFbxNodeTransform {
     enum ERotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, eEulerZYX, eSphericXYZ };
     enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
@@ -439,9 +419,6 @@ struct KFbxNodeTransform {
     double scalingPivot[3] = {0.0, 0.0, 0.0};
     double preRotation[3] = {0.0, 0.0, 0.0};
     double postRotation[3] = {0.0, 0.0, 0.0};
-    double geometricTranslation[3] = {0.0, 0.0, 0.0};
-    double geometricRotation[3] = {0.0, 0.0, 0.0};
-    double geometricScaling[3] = {1.0, 1.0, 1.0};
     int rotationOrder = eEulerXYZ;
     // Pre- and post-rotation and the rotation order count only while it is set.
     bool rotationActive = false;
@@ -506,10 +483,9 @@ public:
 // Node transforms at a time, from the animation stack set as the context.
 class KFbxAnimEvaluator {
 public:
-    enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
+    enum EPivotSet { eSourcePivot = 0 };
 
     void SetContext(KFbxAnimStack* stack) { context_ = stack; }
-    KFbxAnimStack* GetContext() const { return context_; }
 
     // The node's global transform at that time: its local transform under
     // its parent's global one, as its inherit type says. Only the source
@@ -518,12 +494,11 @@ public:
                                        EPivotSet pivotSet = eSourcePivot,
                                        bool applyTarget = false,
                                        bool forceEvaluation = false) const;
-    // The node's local transform at that time.
-    KFbxXMatrix GetNodeLocalTransform(KFbxNode* node, KTime time) const;
+
+private:
     // The node's transform properties at that time, animation applied.
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
-private:
     KFbxAnimStack* context_ = nullptr;
 };
 

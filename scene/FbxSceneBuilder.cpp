@@ -259,9 +259,7 @@ public:
 
     bool build(std::string& error)
     {
-        KFbxNode* root = scene_.GetRootNode();
-        root->SetName("RootNode");
-        if (!buildChildren(root, *file_.root_node, 1, error)) return false;
+        if (!buildChildren(scene_.GetRootNode(), *file_.root_node, 1, error)) return false;
         if (switches_.animation) buildAnimation();
         if (switches_.globalSettings) {
             const ufbx_props& settings = file_.settings.props;
@@ -314,9 +312,6 @@ private:
         vector3(props, "ScalingPivot", kZero, t.scalingPivot);
         vector3(props, "PreRotation", kZero, t.preRotation);
         vector3(props, "PostRotation", kZero, t.postRotation);
-        vector3(props, "GeometricTranslation", kZero, t.geometricTranslation);
-        vector3(props, "GeometricRotation", kZero, t.geometricRotation);
-        vector3(props, "GeometricScaling", kOne, t.geometricScaling);
         const long long order = integer(props, "RotationOrder", 0);
         t.rotationOrder = order >= 0 && order <= KFbxNodeTransform::eSphericXYZ ? static_cast<int>(order) : 0;
         t.rotationActive = integer(props, "RotationActive", 0) != 0;
@@ -660,7 +655,6 @@ private:
         }
         stored = localPath(stored);
         relative = localPath(relative);
-        made->relativeFileName = relative;
         if (fileExists(stored) || relative.empty()) made->fileName = stored;
         else made->fileName = !relative.empty() && relative[0] == '/' ? relative : folder_ + relative;
         // The scene keeps the file, and with it these bytes.
