@@ -256,6 +256,10 @@ private:
 class KFbxSurfaceMaterial : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::SurfaceMaterial;
+    // The format's colours for a Lambert or Phong surface that leaves them out.
+    static constexpr double kDefaultAmbient[3] = {0.2, 0.2, 0.2};
+    static constexpr double kDefaultDiffuse[3] = {0.8, 0.8, 0.8};
+    static constexpr double kDefaultSpecular[3] = {0.2, 0.2, 0.2};
     explicit KFbxSurfaceMaterial(const std::string& name) : KFbxObject(ClassId, name) {}
 
     KFbxProperty FindProperty(const char* name) const;

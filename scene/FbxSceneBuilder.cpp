@@ -546,11 +546,10 @@ private:
         // its colours even where the file leaves them to the defaults.
         const bool lambert = shading == "Lambert" || shading == "Phong";
         const bool phong = shading == "Phong";
-        const double ambient[3] = {0.2, 0.2, 0.2}, diffuse[3] = {0.8, 0.8, 0.8}, specular[3] = {0.2, 0.2, 0.2};
         const std::pair<const char*, const double*> colours[] = {
-            {"AmbientColor", lambert ? ambient : nullptr},
-            {"DiffuseColor", lambert ? diffuse : nullptr},
-            {"SpecularColor", phong ? specular : nullptr},
+            {"AmbientColor", lambert ? KFbxSurfaceMaterial::kDefaultAmbient : nullptr},
+            {"DiffuseColor", lambert ? KFbxSurfaceMaterial::kDefaultDiffuse : nullptr},
+            {"SpecularColor", phong ? KFbxSurfaceMaterial::kDefaultSpecular : nullptr},
         };
         for (const auto& [name, fallback] : colours) {
             const MaterialValue value = lookup(theirs, classDefaults, name);
