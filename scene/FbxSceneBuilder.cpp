@@ -36,10 +36,11 @@
 //   the record. Colours are the raw properties, factors not applied, else
 //   the format's defaults for a Lambert or Phong surface.
 // - Textures: the "Texture" objects linked to a material property, with the
-//   file names of the file's "FileName" and "RelativeFilename" records as
-//   written (ufbx makes up a relative name when there is none), and the bytes
-//   ufbx found for the texture's video (its own or another video of the
-//   same file).
+//   stored file name as ufbx reads it (the "FileName" or "Filename" record)
+//   and the "RelativeFilename" record as written (ufbx makes up a relative
+//   name when there is none), else those of the texture's video, and the
+//   bytes ufbx found for the video (its own or another video of the same
+//   file).
 // - Meshes: each polygon corner is a control point of its own; polygons are
 //   grouped by material in the order the materials first appear, quads are
 //   split as the game has always split them (fanned from a concave corner,
@@ -531,7 +532,7 @@ private:
 
         // The record names the class, whose template fills in what the
         // material leaves out.
-        std::string record = childValue(theirs.element.dom_node, "ShadingModel");
+        std::string record = text(theirs.shading_model_name);
         std::string lower = record;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -643,14 +644,13 @@ private:
         auto* made = scene_.make<KFbxTexture>(text(theirs.name));
         textures_[&theirs] = made;
 
-        const ufbx_dom_node* record = theirs.element.dom_node;
-        std::string stored = childValue(record, "FileName");
-        std::string relative = childValue(record, "RelativeFilename");
+        // The relative name as written: where the file has none, ufbx makes
+        // one up from the stored name.
+        std::string stored = bytes(theirs.raw_absolute_filename);
+        std::string relative = childValue(theirs.element.dom_node, "RelativeFilename");
         if (theirs.video && stored.empty() && relative.empty()) {
-            const ufbx_dom_node* video = theirs.video->element.dom_node;
-            stored = childValue(video, "FileName");
-            if (stored.empty()) stored = childValue(video, "Filename");
-            relative = childValue(video, "RelativeFilename");
+            stored = bytes(theirs.video->raw_absolute_filename);
+            relative = childValue(theirs.video->element.dom_node, "RelativeFilename");
         }
         stored = localPath(stored);
         relative = localPath(relative);

@@ -352,6 +352,65 @@ TEST(KitScene, QuadsSplitFromTheirConcaveCorner)
     EXPECT_EQ(corners, expected);
 }
 
+// A texture's file name: the stored one when that file exists or no relative
+// name is written (ufbx would make one up), else the relative one from the
+// scene file's folder; a texture that names no file takes its video's names.
+TEST(KitScene, TextureNameFallsBackToTheRelativeNameThenToTheVideos)
+{
+    fbxw::Material look = fbxw::Material::lambert("Look", {0, 0, 0}, {1, 1, 1});
+    look.diffuseTexture = "/no/such/folder/tex.bmp";
+    look.textureRelativeName = "sub/tex.bmp";
+    look.embeddedTexture = {'B', 'M'};
+    fbxw::Scene scene;
+    scene.addNode("Box", -1, scene.addMesh(triangle("Tri")), scene.addMaterial(look));
+    std::string text = readText(writeScene(scene, "texture_names"));
+    // The path the file was saved to, as exporters write it: ufbx makes up
+    // relative names from it.
+    const std::string creator = "Creator: \"levelbuilder FBX ASCII writer\"\n";
+    ASSERT_NE(text.find(creator), std::string::npos);
+    text.insert(text.find(creator) + creator.size(),
+                "\tSceneInfo: \"SceneInfo::GlobalInfo\", \"UserData\" {\n\t\tType: \"UserData\"\n\t\tVersion: 100\n"
+                "\t\tProperties70:  {\n\t\t\tP: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"/no/such/scene.fbx\"\n"
+                "\t\t}\n\t}\n");
+    // The texture's two names, then the video's relative one.
+    const std::string names = "FileName: \"/no/such/folder/tex.bmp\"\n\t\tRelativeFilename: \"sub/tex.bmp\"\n";
+    const size_t at = text.find(names);
+    ASSERT_NE(at, std::string::npos);
+    const std::string videoRelative = "RelativeFilename: \"sub/tex.bmp\"";
+    const size_t video = text.find(videoRelative);
+    ASSERT_LT(video, at);
+    text.replace(video, videoRelative.size(), "RelativeFilename: \"video/tex.bmp\"");
+
+    const struct {
+        const char* name;
+        std::string names;
+        std::string found;
+    } cases[] = {
+        {"both names", names, scratchDir() + "/sub/tex.bmp"},
+        {"empty stored name", "FileName: \"\"\n\t\tRelativeFilename: \"sub/tex.bmp\"\n", scratchDir() + "/sub/tex.bmp"},
+        {"no stored name", "RelativeFilename: \"sub/tex.bmp\"\n", scratchDir() + "/sub/tex.bmp"},
+        {"no relative name", "FileName: \"/no/such/folder/tex.bmp\"\n", "/no/such/folder/tex.bmp"},
+        {"neither", "FileName: \"\"\n", scratchDir() + "/video/tex.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string edited = text;
+        edited.replace(text.find(names), names.size(), c.names);
+        const std::string path = scratchDir() + "/texture_names_edited.fbx";
+        writeText(path, edited);
+        std::string error;
+        KFbxScene* s = kitImport(path, &error);
+        ASSERT_TRUE(s) << error;
+        auto* material = KFbxCast<KFbxSurfaceMaterial>(
+            findNode(s->GetRootNode(), "Box")->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+        ASSERT_NE(material, nullptr);
+        auto* texture = KFbxCast<KFbxTexture>(
+            material->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(std::string(texture->GetFileName()), c.found);
+    }
+}
+
 TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
 {
     fbxw::Scene scene;
