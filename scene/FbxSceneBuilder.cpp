@@ -201,9 +201,9 @@ bool isGeometryOrAttribute(const ufbx_element* e)
     return text(unknown->super_type) == "Geometry" || text(unknown->super_type) == "NodeAttribute";
 }
 
-// The split of a quad the game's meshes have always had (Assimp's): fan out
-// from the one concave corner when there is one, else from the first corner.
-// Single precision, as it was computed.
+// The split of a quad the game's meshes have always had, kept from the reader
+// the import used before ufbx: fan out from the one concave corner when there
+// is one, else from the first corner. Single precision, as it was computed.
 int quadStart(const float p[4][3])
 {
     auto sub = [](const float* a, const float* b, float* out) {
