@@ -66,13 +66,14 @@ KFbxXMatrix toKit(const glm::dmat4& m)
     return out;
 }
 
-struct Parts {
-    glm::dmat4 local{1.0};     // the whole chain
+// A node's local transform with the rotation and the scaling it is built of.
+struct LocalTransform {
+    glm::dmat4 whole{1.0};     // the whole chain
     glm::dmat4 rotation{1.0};  // Rpre * R * Rpost^-1
     glm::dmat4 scale{1.0};     // S
 };
 
-Parts localParts(const KFbxNodeTransform& t)
+LocalTransform localTransform(const KFbxNodeTransform& t)
 {
     const bool active = t.rotationActive;
     // Pre- and post-rotation always turn x, then y, then z.
@@ -80,11 +81,11 @@ Parts localParts(const KFbxNodeTransform& t)
     const glm::dmat4 post = active ? eulerRotation(vec(t.postRotation), KFbxNodeTransform::eEulerXYZ) : glm::dmat4(1.0);
     const int order = active && t.rotationOrder != KFbxNodeTransform::eSphericXYZ ? t.rotationOrder
                                                                                   : KFbxNodeTransform::eEulerXYZ;
-    Parts p;
+    LocalTransform p;
     p.rotation = pre * eulerRotation(vec(t.rotation), order) * glm::inverse(post);
     p.scale = scaling(vec(t.scaling));
     const glm::dvec3 rp = vec(t.rotationPivot), sp = vec(t.scalingPivot);
-    p.local = translation(vec(t.translation)) * translation(vec(t.rotationOffset)) * translation(rp) * p.rotation *
+    p.whole = translation(vec(t.translation)) * translation(vec(t.rotationOffset)) * translation(rp) * p.rotation *
               translation(-rp) * translation(vec(t.scalingOffset)) * translation(sp) * p.scale * translation(-sp);
     return p;
 }
@@ -210,12 +211,6 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     return t;
 }
 
-KFbxXMatrix KFbxAnimEvaluator::GetNodeLocalTransform(KFbxNode* node, KTime time) const
-{
-    if (!node) return KFbxXMatrix();
-    return toKit(localParts(GetNodeTransformAt(node, time)).local);
-}
-
 KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, EPivotSet, bool, bool) const
 {
     if (!node) return KFbxXMatrix();
@@ -225,7 +220,7 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
     glm::dmat4 global(1.0);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const KFbxNodeTransform t = GetNodeTransformAt(*it, time);
-        const Parts local = localParts(t);
+        const LocalTransform local = localTransform(t);
         glm::dmat4 parentRotation, parentScale;
         decompose(global, parentRotation, parentScale);
         glm::dmat4 rotationScale;
@@ -237,7 +232,7 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
             // The parent's own scaling is not passed on.
             const KFbxNodeTransform parentOwn =
                 (*it)->GetParent()->GetParent() ? GetNodeTransformAt((*it)->GetParent(), time) : KFbxNodeTransform();
-            glm::dmat4 parentLocalScale = localParts(parentOwn).scale;
+            glm::dmat4 parentLocalScale = localTransform(parentOwn).scale;
             for (int c = 0; c < 3; ++c)
                 if (parentLocalScale[c][c] == 0.0) parentLocalScale[c][c] = 1.0;
             rotationScale = parentRotation * local.rotation * parentScale * glm::inverse(parentLocalScale) * local.scale;
@@ -248,7 +243,7 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
             break;
         }
         // Translation: the local chain's whole offset, carried by the parent's transform.
-        const glm::dvec4 origin = global * glm::dvec4(glm::dvec3(local.local[3]), 1.0);
+        const glm::dvec4 origin = global * glm::dvec4(glm::dvec3(local.whole[3]), 1.0);
         global = rotationScale;
         global[3] = glm::dvec4(glm::dvec3(origin), 1.0);
     }

@@ -5,27 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-const char* const kImportSwitches[] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Material",
-    "Import|AdvOptGrp|FileFormat|Fbx|Texture",
-    "Import|AdvOptGrp|FileFormat|Fbx|Link",
-    "Import|AdvOptGrp|FileFormat|Fbx|Shape",
-    "Import|AdvOptGrp|FileFormat|Fbx|Gobo",
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation",
-    "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
-};
-
-} // namespace
 
 // ---- Values ----
 
@@ -42,32 +27,10 @@ double KTime::GetSecondDouble() const
     return static_cast<double>(ticks_) / static_cast<double>(kTicksPerSecond);
 }
 
-void KTime::SetSecondDouble(double seconds)
-{
-    ticks_ = std::llround(seconds * static_cast<double>(kTicksPerSecond));
-}
-
 KFbxXMatrix::KFbxXMatrix()
-{
-    SetIdentity();
-}
-
-void KFbxXMatrix::SetIdentity()
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m_[r][c] = r == c ? 1.0 : 0.0;
-}
-
-KFbxXMatrix KFbxXMatrix::operator*(const KFbxXMatrix& other) const
-{
-    KFbxXMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += m_[r][k] * other.m_[k][c];
-            out.m_[r][c] = sum;
-        }
-    return out;
 }
 
 // ---- Objects ----
@@ -90,7 +53,8 @@ bool KFbxObject::Is(KFbxClassId classId) const
 
 KFbxIOSettings::KFbxIOSettings(const char* name) : KFbxObject(ClassId, name ? name : "")
 {
-    for (const char* path : kImportSwitches) switches_.emplace(path, true);
+    for (const char* path : {kImportMaterial, kImportTexture, kImportAnimation, kImportGlobalSettings})
+        switches_.emplace(path, true);
 }
 
 KFbxIOSettings* KFbxIOSettings::Create(KFbxSdkManager* manager, const char* name)
@@ -131,11 +95,6 @@ void KFbxSdkManager::destroyObject(KFbxObject* object)
                                       return held.get() == object;
                                   }),
                    objects_.end());
-}
-
-KString KFbxProperty::GetName() const
-{
-    return data_ ? KString(data_->name) : KString();
 }
 
 KString KFbxProperty::GetString() const
@@ -404,20 +363,17 @@ bool KFbxImporter::Import(KFbxScene* scene, bool)
         error_ = "The importer has no file to read";
         return false;
     }
-    auto on = [this](const char* name) {
-        const std::string path = std::string("Import|AdvOptGrp|FileFormat|Fbx|") + name;
-        return !settings_ || settings_->GetBoolProp(path.c_str(), true);
-    };
-    fbxscene::Parts parts;
-    parts.materials = on("Material");
-    parts.textures = on("Texture");
-    parts.animation = on("Animation");
-    parts.globalSettings = on("Global_Settings");
+    auto on = [this](const char* path) { return !settings_ || settings_->GetBoolProp(path, true); };
+    fbxscene::ImportSwitches switches;
+    switches.materials = on(KFbxIOSettings::kImportMaterial);
+    switches.textures = on(KFbxIOSettings::kImportTexture);
+    switches.animation = on(KFbxIOSettings::kImportAnimation);
+    switches.globalSettings = on(KFbxIOSettings::kImportGlobalSettings);
     // What the scene holds now comes back when the import empties it.
     KFbxSdkManager* account = scene->manager;
     const std::size_t budget =
         account ? account->GetSceneMemoryLeft() + scene->memoryTaken : fbxscene::kLevelsMemoryBudget;
-    if (!fbxscene::buildScene(*scene, fileName_, parts, budget, error_)) return false;
+    if (!fbxscene::buildScene(*scene, fileName_, switches, budget, error_)) return false;
     if (account) account->takeSceneMemory(scene->memoryTaken);
     error_.clear();
     return true;

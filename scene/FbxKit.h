@@ -39,10 +39,7 @@ public:
     constexpr explicit KTime(long long ticks) : ticks_(ticks) {}
 
     constexpr long long Get() const { return ticks_; }
-    void Set(long long ticks) { ticks_ = ticks; }
     double GetSecondDouble() const;
-    // Rounded to the nearest tick.
-    void SetSecondDouble(double seconds);
 
     friend constexpr bool operator==(KTime a, KTime b) { return a.ticks_ == b.ticks_; }
     friend constexpr bool operator!=(KTime a, KTime b) { return a.ticks_ != b.ticks_; }
@@ -61,7 +58,6 @@ public:
     KTimeSpan(KTime start, KTime stop) : start_(start), stop_(stop) {}
     KTime GetStart() const { return start_; }
     KTime GetStop() const { return stop_; }
-    void Set(KTime start, KTime stop) { start_ = start; stop_ = stop; }
 
 private:
     KTime start_;
@@ -75,9 +71,6 @@ public:
     KString(const char* text) : text_(text ? text : "") {}
     KString(std::string text) : text_(std::move(text)) {}
     const char* Buffer() const { return text_.c_str(); }
-    operator const char*() const { return text_.c_str(); }
-    const std::string& str() const { return text_; }
-    bool IsEmpty() const { return text_.empty(); }
     friend bool operator==(const KString& a, const KString& b) { return a.text_ == b.text_; }
     friend bool operator!=(const KString& a, const KString& b) { return a.text_ != b.text_; }
 
@@ -106,9 +99,6 @@ public:
     KFbxXMatrix();  // identity
     double Get(int row, int column) const { return m_[row][column]; }
     void Set(int row, int column, double value) { m_[row][column] = value; }
-    void SetIdentity();
-    // This * other in the kit's layout: other applies after this.
-    KFbxXMatrix operator*(const KFbxXMatrix& other) const;
 
 private:
     double m_[4][4];
@@ -142,8 +132,6 @@ public:
     KFbxObject& operator=(const KFbxObject&) = delete;
 
     const char* GetName() const { return name_.c_str(); }
-    void SetName(const std::string& name) { name_ = name; }
-    KFbxClassId GetClassId() const { return classId_; }
     // True for the object's own class and every class it derives from.
     bool Is(KFbxClassId classId) const;
 
@@ -159,15 +147,16 @@ T* KFbxCast(KFbxObject* object)
     return object && object->Is(T::ClassId) ? static_cast<T*>(object) : nullptr;
 }
 
-// Boolean switches by property path, such as
-// "Import|AdvOptGrp|FileFormat|Fbx|Material". The tree holds the FBX import
-// switches Material, Texture, Link, Shape, Gobo, Animation and
-// Global_Settings, all on at first; a path it does not hold is refused.
-// Material, Texture, Animation and Global_Settings decide what an import
-// takes over; the scenes have no skin links, shapes or gobos to leave out.
+// Boolean switches by property path. The tree holds the import switches
+// below, each of which decides what an import takes over, all on at first; a
+// path it does not hold is refused.
 class KFbxIOSettings : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::IOSettings;
+    static constexpr const char* kImportMaterial = "Import|AdvOptGrp|FileFormat|Fbx|Material";
+    static constexpr const char* kImportTexture = "Import|AdvOptGrp|FileFormat|Fbx|Texture";
+    static constexpr const char* kImportAnimation = "Import|AdvOptGrp|FileFormat|Fbx|Animation";
+    static constexpr const char* kImportGlobalSettings = "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings";
     static KFbxIOSettings* Create(KFbxSdkManager* manager, const char* name);
 
     // False (and nothing changes) for a path the tree does not hold.
@@ -228,12 +217,10 @@ public:
     };
 
     const char* GetFileName() const { return fileName.c_str(); }
-    const char* GetRelativeFileName() const { return relativeFileName.c_str(); }
     // The image bytes when the scene file carries them; empty otherwise.
     Content GetEmbeddedContent() const { return content; }
 
     std::string fileName;
-    std::string relativeFileName;
     Content content;
 };
 
@@ -252,7 +239,6 @@ public:
     explicit KFbxProperty(const KFbxPropertyData* data) : data_(data) {}
 
     bool IsValid() const { return data_ != nullptr; }
-    KString GetName() const;
     KString GetString() const;
     // r, g, b of a colour.
     void GetDouble3(double out[3]) const;
@@ -270,6 +256,10 @@ private:
 class KFbxSurfaceMaterial : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::SurfaceMaterial;
+    // The format's colours for a Lambert or Phong surface that leaves them out.
+    static constexpr double kDefaultAmbient[3] = {0.2, 0.2, 0.2};
+    static constexpr double kDefaultDiffuse[3] = {0.8, 0.8, 0.8};
+    static constexpr double kDefaultSpecular[3] = {0.2, 0.2, 0.2};
     explicit KFbxSurfaceMaterial(const std::string& name) : KFbxObject(ClassId, name) {}
 
     KFbxProperty FindProperty(const char* name) const;
@@ -284,7 +274,6 @@ class KFbxNodeAttribute : public KFbxObject {
 public:
     static constexpr KFbxClassId ClassId = KFbxClassId::NodeAttribute;
     enum EAttributeType {
-        eUnidentified = 0,
         eMesh = 4,
         eNurbsSurface = 5,
         ePatch = 6,
@@ -353,7 +342,6 @@ public:
     static constexpr int eDiffuseTextures = 14;
 
     EMappingMode GetMappingMode() const { return mappingMode; }
-    EReferenceMode GetReferenceMode() const { return referenceMode; }
 
     EMappingMode mappingMode = eByControlPoint;
     EReferenceMode referenceMode = eDirect;
@@ -362,10 +350,7 @@ public:
 template <class T>
 class KFbxLayerElementTemplate : public KFbxLayerElement {
 public:
-    std::vector<T>& GetDirectArray() { return directArray; }
     const std::vector<T>& GetDirectArray() const { return directArray; }
-    std::vector<int>& GetIndexArray() { return indexArray; }
-    const std::vector<int>& GetIndexArray() const { return indexArray; }
 
     std::vector<T> directArray;
     std::vector<int> indexArray;  // used by the index reference modes
@@ -399,7 +384,6 @@ public:
     // Control-point index of corner k of polygon p; -1 when there is none.
     int GetPolygonVertex(int polygon, int corner) const;
     int GetPolygonVertexCount() const { return static_cast<int>(polygonVertices.size()); }
-    int* GetPolygonVertices() { return polygonVertices.data(); }
 
     // The layer-0 normal of corner k of polygon p; false when there is none.
     bool GetPolygonVertexNormal(int polygon, int corner, KFbxVector4& normal) const;
@@ -424,7 +408,8 @@ public:
 // A node's transform as the file gives it: rotations in degrees, pivots and
 // offsets in the node's parent space. The local transform is
 //   T * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S * Sp^-1
-// (column vectors). The geometric transform is kept but never applied.
+// (column vectors). The geometric transform is not kept: the game never
+// applies it.
 struct KFbxNodeTransform {
     enum ERotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, eEulerZYX, eSphericXYZ };
     enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
@@ -438,9 +423,6 @@ struct KFbxNodeTransform {
     double scalingPivot[3] = {0.0, 0.0, 0.0};
     double preRotation[3] = {0.0, 0.0, 0.0};
     double postRotation[3] = {0.0, 0.0, 0.0};
-    double geometricTranslation[3] = {0.0, 0.0, 0.0};
-    double geometricRotation[3] = {0.0, 0.0, 0.0};
-    double geometricScaling[3] = {1.0, 1.0, 1.0};
     int rotationOrder = eEulerXYZ;
     // Pre- and post-rotation and the rotation order count only while it is set.
     bool rotationActive = false;
@@ -505,10 +487,9 @@ public:
 // Node transforms at a time, from the animation stack set as the context.
 class KFbxAnimEvaluator {
 public:
-    enum EPivotSet { eSourcePivot = 0, eDestinationPivot = 1 };
+    enum EPivotSet { eSourcePivot = 0 };
 
     void SetContext(KFbxAnimStack* stack) { context_ = stack; }
-    KFbxAnimStack* GetContext() const { return context_; }
 
     // The node's global transform at that time: its local transform under
     // its parent's global one, as its inherit type says. Only the source
@@ -517,12 +498,11 @@ public:
                                        EPivotSet pivotSet = eSourcePivot,
                                        bool applyTarget = false,
                                        bool forceEvaluation = false) const;
-    // The node's local transform at that time.
-    KFbxXMatrix GetNodeLocalTransform(KFbxNode* node, KTime time) const;
+
+private:
     // The node's transform properties at that time, animation applied.
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
-private:
     KFbxAnimStack* context_ = nullptr;
 };
 

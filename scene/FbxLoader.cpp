@@ -10,14 +10,16 @@ KFbxSdkManager* g_fbxManager = nullptr;
 
 namespace {
 
+// Switched on in this order. The import takes no skin links, shapes or gobos,
+// so the settings tree holds no switch for them and passes those paths over.
 const char* const kImportSettings[] = {
-    "Import|AdvOptGrp|FileFormat|Fbx|Material",
-    "Import|AdvOptGrp|FileFormat|Fbx|Texture",
+    KFbxIOSettings::kImportMaterial,
+    KFbxIOSettings::kImportTexture,
     "Import|AdvOptGrp|FileFormat|Fbx|Link",
     "Import|AdvOptGrp|FileFormat|Fbx|Shape",
     "Import|AdvOptGrp|FileFormat|Fbx|Gobo",
-    "Import|AdvOptGrp|FileFormat|Fbx|Animation",
-    "Import|AdvOptGrp|FileFormat|Fbx|Global_Settings",
+    KFbxIOSettings::kImportAnimation,
+    KFbxIOSettings::kImportGlobalSettings,
 };
 
 // Start-up cannot go on without the level scenes.

@@ -36,10 +36,11 @@
 //   the record. Colours are the raw properties, factors not applied, else
 //   the format's defaults for a Lambert or Phong surface.
 // - Textures: the "Texture" objects linked to a material property, with the
-//   file names of the file's "FileName" and "RelativeFilename" records as
-//   written (ufbx makes up a relative name when there is none), and the bytes
-//   ufbx found for the texture's video (its own or another video of the
-//   same file).
+//   stored file name as ufbx reads it (the "FileName" or "Filename" record)
+//   and the "RelativeFilename" record as written (ufbx makes up a relative
+//   name when there is none), else those of the texture's video, and the
+//   bytes ufbx found for the video (its own or another video of the same
+//   file).
 // - Meshes: each polygon corner is a control point of its own; polygons are
 //   grouped by material in the order the materials first appear, quads are
 //   split as the game has always split them (fanned from a concave corner,
@@ -200,9 +201,9 @@ bool isGeometryOrAttribute(const ufbx_element* e)
     return text(unknown->super_type) == "Geometry" || text(unknown->super_type) == "NodeAttribute";
 }
 
-// The split of a quad the game's meshes have always had (Assimp's): fan out
-// from the one concave corner when there is one, else from the first corner.
-// Single precision, as it was computed.
+// The split of a quad the game's meshes have always had, kept from the reader
+// the import used before ufbx: fan out from the one concave corner when there
+// is one, else from the first corner. Single precision, as it was computed.
 int quadStart(const float p[4][3])
 {
     auto sub = [](const float* a, const float* b, float* out) {
@@ -248,9 +249,9 @@ bool checkParents(const ufbx_scene& file, std::string& error)
 
 class Builder {
 public:
-    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const Parts& parts,
+    Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const ImportSwitches& switches,
             std::size_t budget)
-        : scene_(scene), file_(file), folder_(folderOf(fileName)), parts_(parts), fileName_(fileName),
+        : scene_(scene), file_(file), folder_(folderOf(fileName)), switches_(switches), fileName_(fileName),
           budget_(budget), charged_(std::min(file.metadata.result_memory_used, budget))
     {
     }
@@ -259,11 +260,9 @@ public:
 
     bool build(std::string& error)
     {
-        KFbxNode* root = scene_.GetRootNode();
-        root->SetName("RootNode");
-        if (!buildChildren(root, *file_.root_node, 1, error)) return false;
-        if (parts_.animation) buildAnimation();
-        if (parts_.globalSettings) {
+        if (!buildChildren(scene_.GetRootNode(), *file_.root_node, 1, error)) return false;
+        if (switches_.animation) buildAnimation();
+        if (switches_.globalSettings) {
             const ufbx_props& settings = file_.settings.props;
             scene_.globalSettings.SetTimelineDefaultTimeSpan(
                 KTimeSpan(time(integer(settings, "TimeSpanStart", 0)), time(integer(settings, "TimeSpanStop", 0))));
@@ -291,7 +290,7 @@ private:
             parent->addChild(node);
             readTransform(model.props, node->transform);
             if (!attach(node, model, error)) return false;
-            if (parts_.materials)
+            if (switches_.materials)
                 for (const ufbx_connection& m : model.element.connections_dst)
                     if (wholeObjects(m) && m.src->type == UFBX_ELEMENT_MATERIAL) {
                         KFbxSurfaceMaterial* made = material(*reinterpret_cast<const ufbx_material*>(m.src));
@@ -314,9 +313,6 @@ private:
         vector3(props, "ScalingPivot", kZero, t.scalingPivot);
         vector3(props, "PreRotation", kZero, t.preRotation);
         vector3(props, "PostRotation", kZero, t.postRotation);
-        vector3(props, "GeometricTranslation", kZero, t.geometricTranslation);
-        vector3(props, "GeometricRotation", kZero, t.geometricRotation);
-        vector3(props, "GeometricScaling", kOne, t.geometricScaling);
         const long long order = integer(props, "RotationOrder", 0);
         t.rotationOrder = order >= 0 && order <= KFbxNodeTransform::eSphericXYZ ? static_cast<int>(order) : 0;
         t.rotationActive = integer(props, "RotationActive", 0) != 0;
@@ -536,7 +532,7 @@ private:
 
         // The record names the class, whose template fills in what the
         // material leaves out.
-        std::string record = childValue(theirs.element.dom_node, "ShadingModel");
+        std::string record = text(theirs.shading_model_name);
         std::string lower = record;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -551,11 +547,10 @@ private:
         // its colours even where the file leaves them to the defaults.
         const bool lambert = shading == "Lambert" || shading == "Phong";
         const bool phong = shading == "Phong";
-        const double ambient[3] = {0.2, 0.2, 0.2}, diffuse[3] = {0.8, 0.8, 0.8}, specular[3] = {0.2, 0.2, 0.2};
         const std::pair<const char*, const double*> colours[] = {
-            {"AmbientColor", lambert ? ambient : nullptr},
-            {"DiffuseColor", lambert ? diffuse : nullptr},
-            {"SpecularColor", phong ? specular : nullptr},
+            {"AmbientColor", lambert ? KFbxSurfaceMaterial::kDefaultAmbient : nullptr},
+            {"DiffuseColor", lambert ? KFbxSurfaceMaterial::kDefaultDiffuse : nullptr},
+            {"SpecularColor", phong ? KFbxSurfaceMaterial::kDefaultSpecular : nullptr},
         };
         for (const auto& [name, fallback] : colours) {
             const MaterialValue value = lookup(theirs, classDefaults, name);
@@ -564,7 +559,7 @@ private:
             for (int k = 0; k < 3; ++k) out[k] = value.hasVector ? value.vector[k] : fallback ? fallback[k] : 0.0;
         }
 
-        if (parts_.textures) {
+        if (switches_.textures) {
             for (const ufbx_connection& c : theirs.element.connections_dst) {
                 if (c.dst_prop.length == 0 || c.src->type != UFBX_ELEMENT_TEXTURE) continue;
                 const auto* source = reinterpret_cast<const ufbx_texture*>(c.src);
@@ -649,18 +644,16 @@ private:
         auto* made = scene_.make<KFbxTexture>(text(theirs.name));
         textures_[&theirs] = made;
 
-        const ufbx_dom_node* record = theirs.element.dom_node;
-        std::string stored = childValue(record, "FileName");
-        std::string relative = childValue(record, "RelativeFilename");
+        // The relative name as written: where the file has none, ufbx makes
+        // one up from the stored name.
+        std::string stored = bytes(theirs.raw_absolute_filename);
+        std::string relative = childValue(theirs.element.dom_node, "RelativeFilename");
         if (theirs.video && stored.empty() && relative.empty()) {
-            const ufbx_dom_node* video = theirs.video->element.dom_node;
-            stored = childValue(video, "FileName");
-            if (stored.empty()) stored = childValue(video, "Filename");
-            relative = childValue(video, "RelativeFilename");
+            stored = bytes(theirs.video->raw_absolute_filename);
+            relative = childValue(theirs.video->element.dom_node, "RelativeFilename");
         }
         stored = localPath(stored);
         relative = localPath(relative);
-        made->relativeFileName = relative;
         if (fileExists(stored) || relative.empty()) made->fileName = stored;
         else made->fileName = !relative.empty() && relative[0] == '/' ? relative : folder_ + relative;
         // The scene keeps the file, and with it these bytes.
@@ -709,7 +702,7 @@ private:
     KFbxScene& scene_;
     const ufbx_scene& file_;
     std::string folder_;
-    Parts parts_;
+    ImportSwitches switches_;
     std::string fileName_;
     std::size_t budget_;
     // Bytes of the budget taken so far: what ufbx holds of the file, then
@@ -782,7 +775,7 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
 
 }  // namespace
 
-bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& parts, std::size_t budget,
+bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, std::size_t budget,
                 std::string& error)
 {
     ufbx_load_opts opts = {};
@@ -797,7 +790,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& part
     opts.allow_nodes_out_of_root = true;
     // Takes, file names and records as written.
     opts.retain_dom = true;
-    opts.ignore_animation = !parts.animation;
+    opts.ignore_animation = !switches.animation;
     opts.file_format = UFBX_FILE_FORMAT_FBX;
     ufbx_error failure = {};
     error.clear();
@@ -828,7 +821,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& part
     if (!checkParents(*file, error)) return false;
     scene.Clear();
     scene.file = file;
-    Builder builder(scene, *file, fileName, parts, budget);
+    Builder builder(scene, *file, fileName, switches, budget);
     if (builder.build(error)) {
         scene.memoryTaken = builder.charged();
         return true;

@@ -10,8 +10,8 @@
 
 namespace fbxscene {
 
-// Which parts of the file an import takes over (the import switches).
-struct Parts {
+// What of the file an import takes over, as the import switches say.
+struct ImportSwitches {
     bool materials = true;
     bool textures = true;
     bool animation = true;
@@ -54,7 +54,7 @@ constexpr std::size_t meshNodeCost(std::size_t corners)
 // kMaxNodeDepth, or a mesh whose polygons cannot be read. fileName is the
 // file's path, also the folder that relative texture names start from. On
 // success the scene's memoryTaken is what it took of the budget.
-bool buildScene(KFbxScene& scene, const std::string& fileName, const Parts& parts, std::size_t budget,
+bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, std::size_t budget,
                 std::string& error);
 
 }  // namespace fbxscene

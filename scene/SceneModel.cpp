@@ -10,12 +10,8 @@
 
 namespace {
 
-// Colours a mesh gets when its material gives none: the format's own
-// defaults for a Lambert or Phong surface.
-const double kDefaultAmbient[3] = {0.2, 0.2, 0.2};
-const double kDefaultDiffuse[3] = {0.8, 0.8, 0.8};
-const double kDefaultSpecular[3] = {0.2, 0.2, 0.2};
-
+// A colour the material does not give (or a mesh without one) takes the
+// format's default for a Lambert or Phong surface.
 void readColour(const KFbxSurfaceMaterial* material, const char* name, const double fallback[3],
                 std::vector<float>& out)
 {
@@ -220,11 +216,11 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
     KFbxNode* node = fbxMesh->GetNode(0);
     KFbxSurfaceMaterial* material = firstMaterial(node);
     const KString shading = material ? material->FindProperty("ShadingModel").GetString() : KString();
-    readColour(material, "AmbientColor", kDefaultAmbient, mesh->ambient);
-    readColour(material, "DiffuseColor", kDefaultDiffuse, mesh->diffuse);
+    readColour(material, "AmbientColor", KFbxSurfaceMaterial::kDefaultAmbient, mesh->ambient);
+    readColour(material, "DiffuseColor", KFbxSurfaceMaterial::kDefaultDiffuse, mesh->diffuse);
     if (shading == KString("Phong")) {
         mesh->shadingModel = 1;
-        readColour(material, "SpecularColor", kDefaultSpecular, mesh->specular);
+        readColour(material, "SpecularColor", KFbxSurfaceMaterial::kDefaultSpecular, mesh->specular);
     } else {
         mesh->shadingModel = 0;
     }

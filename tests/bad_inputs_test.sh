@@ -253,7 +253,7 @@ row "level2.fbx with a model property of type KTime" "runs" \
     "sed -i '0,/P: \"RotationActive\"/s//P: \"Stamp\", \"KTime\", \"Time\", \"\",5\\n&/' level2.fbx" \
     "^bound FBO!" "!Unable to import"
 row "level2.fbx with a damaged animation key" "exit 1" \
-    "cp '$SOURCE_DIR/fuzz/regressions/assimp-check-abort-fbxconverter.fbx' level2.fbx" \
+    "cp '$SOURCE_DIR/fuzz/regressions/damaged-animation-key-time.fbx' level2.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The file is damaged$"
 # A file written by another exporter plays; one whose records are not closed
 # as the format says is refused.

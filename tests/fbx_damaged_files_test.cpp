@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -325,11 +326,10 @@ KFbxScene* importText(const std::string& text, std::string* error)
     return importBytes(text.data(), text.size(), error);
 }
 
+// Rounded to the nearest tick.
 KTime seconds(double s)
 {
-    KTime t;
-    t.SetSecondDouble(s);
-    return t;
+    return KTime(std::llround(s * static_cast<double>(KTime::kTicksPerSecond)));
 }
 
 // The hand-built scene as written: Cube under the root with its triangle, at

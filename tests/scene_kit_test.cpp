@@ -32,11 +32,10 @@ fbxw::Mesh triangle(const std::string& name)
     return fbxw::makeTriangle(name, {0, 0, 2});
 }
 
+// Rounded to the nearest tick.
 KTime seconds(double s)
 {
-    KTime t;
-    t.SetSecondDouble(s);
-    return t;
+    return KTime(std::llround(s * static_cast<double>(KTime::kTicksPerSecond)));
 }
 
 // Translation of a kit matrix (its row 3).
@@ -205,7 +204,10 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
 TEST(KitSettings, UnknownPathIsRefusedAndKnownSwitchesTakeEffect)
 {
     KFbxIOSettings* settings = KFbxIOSettings::Create(kitManager(), "IOSRoot");
-    EXPECT_FALSE(settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
+    // The import takes no skin links, shapes or gobos: no switch for them.
+    for (const char* which : {"NoSuchThing", "Link", "Shape", "Gobo"})
+        EXPECT_FALSE(settings->SetBoolProp((std::string("Import|AdvOptGrp|FileFormat|Fbx|") + which).c_str(), true))
+            << which;
     EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", true));
     EXPECT_FALSE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Fbx|NoSuchThing", false));
 
@@ -348,6 +350,65 @@ TEST(KitScene, QuadsSplitFromTheirConcaveCorner)
         {1, 1}, {0, 4}, {0, 0}, {1, 1}, {0, 0}, {4, 0},  // dart, from (1, 1)
     };
     EXPECT_EQ(corners, expected);
+}
+
+// A texture's file name: the stored one when that file exists or no relative
+// name is written (ufbx would make one up), else the relative one from the
+// scene file's folder; a texture that names no file takes its video's names.
+TEST(KitScene, TextureNameFallsBackToTheRelativeNameThenToTheVideos)
+{
+    fbxw::Material look = fbxw::Material::lambert("Look", {0, 0, 0}, {1, 1, 1});
+    look.diffuseTexture = "/no/such/folder/tex.bmp";
+    look.textureRelativeName = "sub/tex.bmp";
+    look.embeddedTexture = {'B', 'M'};
+    fbxw::Scene scene;
+    scene.addNode("Box", -1, scene.addMesh(triangle("Tri")), scene.addMaterial(look));
+    std::string text = readText(writeScene(scene, "texture_names"));
+    // The path the file was saved to, as exporters write it: ufbx makes up
+    // relative names from it.
+    const std::string creator = "Creator: \"levelbuilder FBX ASCII writer\"\n";
+    ASSERT_NE(text.find(creator), std::string::npos);
+    text.insert(text.find(creator) + creator.size(),
+                "\tSceneInfo: \"SceneInfo::GlobalInfo\", \"UserData\" {\n\t\tType: \"UserData\"\n\t\tVersion: 100\n"
+                "\t\tProperties70:  {\n\t\t\tP: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"/no/such/scene.fbx\"\n"
+                "\t\t}\n\t}\n");
+    // The texture's two names, then the video's relative one.
+    const std::string names = "FileName: \"/no/such/folder/tex.bmp\"\n\t\tRelativeFilename: \"sub/tex.bmp\"\n";
+    const size_t at = text.find(names);
+    ASSERT_NE(at, std::string::npos);
+    const std::string videoRelative = "RelativeFilename: \"sub/tex.bmp\"";
+    const size_t video = text.find(videoRelative);
+    ASSERT_LT(video, at);
+    text.replace(video, videoRelative.size(), "RelativeFilename: \"video/tex.bmp\"");
+
+    const struct {
+        const char* name;
+        std::string names;
+        std::string found;
+    } cases[] = {
+        {"both names", names, scratchDir() + "/sub/tex.bmp"},
+        {"empty stored name", "FileName: \"\"\n\t\tRelativeFilename: \"sub/tex.bmp\"\n", scratchDir() + "/sub/tex.bmp"},
+        {"no stored name", "RelativeFilename: \"sub/tex.bmp\"\n", scratchDir() + "/sub/tex.bmp"},
+        {"no relative name", "FileName: \"/no/such/folder/tex.bmp\"\n", "/no/such/folder/tex.bmp"},
+        {"neither", "FileName: \"\"\n", scratchDir() + "/video/tex.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string edited = text;
+        edited.replace(text.find(names), names.size(), c.names);
+        const std::string path = scratchDir() + "/texture_names_edited.fbx";
+        writeText(path, edited);
+        std::string error;
+        KFbxScene* s = kitImport(path, &error);
+        ASSERT_TRUE(s) << error;
+        auto* material = KFbxCast<KFbxSurfaceMaterial>(
+            findNode(s->GetRootNode(), "Box")->GetSrcObject(KFbxSurfaceMaterial::ClassId, 0));
+        ASSERT_NE(material, nullptr);
+        auto* texture = KFbxCast<KFbxTexture>(
+            material->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(std::string(texture->GetFileName()), c.found);
+    }
 }
 
 TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
@@ -545,8 +606,8 @@ TEST_F(KitEvaluator, GlobalTransformFollowsTheChainAtTheGivenTime)
 
 TEST_F(KitEvaluator, WithoutContextNodesKeepTheirOwnTransforms)
 {
+    // The parent moves in both stacks; no stack is the context yet.
     KFbxAnimEvaluator* evaluator = s->GetEvaluator();
-    EXPECT_EQ(evaluator->GetContext(), nullptr);
     expectNear(translationOf(evaluator->GetNodeGlobalTransform(childNode, seconds(1.0))), {1, 0, 0});
     expectNear(translationOf(evaluator->GetNodeGlobalTransform(stillNode, KTime(0))), {3, 4, 5});
 }
