@@ -67,7 +67,7 @@ Built build(const std::string& path, std::size_t budget)
 {
     KFbxScene scene("");
     Built built;
-    built.ok = fbxscene::buildScene(scene, path, fbxscene::Parts(), budget, built.error);
+    built.ok = fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), budget, built.error);
     built.taken = scene.memoryTaken;
     built.children = scene.GetRootNode()->GetChildCount();
     return built;
@@ -169,11 +169,11 @@ TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
     const std::string path = write(scene, "three_textures");
     auto taken = [&](bool materials, bool textures) {
         KFbxScene built("");
-        fbxscene::Parts parts;
-        parts.materials = materials;
-        parts.textures = textures;
+        fbxscene::ImportSwitches switches;
+        switches.materials = materials;
+        switches.textures = textures;
         std::string error;
-        EXPECT_TRUE(fbxscene::buildScene(built, path, parts, kLevelsMemoryBudget, error)) << error;
+        EXPECT_TRUE(fbxscene::buildScene(built, path, switches, kLevelsMemoryBudget, error)) << error;
         return built.memoryTaken;
     };
     const std::size_t all = taken(true, true);
