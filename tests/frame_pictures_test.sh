@@ -27,7 +27,8 @@ toggle() { press "$win" "$1"; sleep 0.5; }
 
 start_display
 start_game
-win=$(wait_for_title "fps: " 90)
+wait_for_title "fps: " 90
+win=$GAME_WINDOW
 xdotool windowfocus --sync "$win" 2>/dev/null
 # The intro ends within two seconds of the first frame; the blocks then sit on their cells.
 sleep 4

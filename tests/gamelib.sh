@@ -9,6 +9,7 @@ mkdir -p "$ARTIFACTS"
 XVFB_PID=
 GAME_PID=
 GAME_EXIT=
+GAME_WINDOW=
 
 fail() { echo "FAIL: $*"; echo "--- game output ---"; cat "$GAME_OUT"; exit 1; }
 
@@ -42,14 +43,17 @@ start_game() {
     GAME_PID=$!
 }
 
-# Waits until the game window's title starts with $1; prints the window id.
+# Waits until the game window's title starts with $1; sets GAME_WINDOW to its
+# id. Call it in the test's own shell, not inside $( ): there its fail would
+# end only the subshell, and the test would go on without a window.
 wait_for_title() {
     local prefix=$1 timeout=${2:-60} id name
+    GAME_WINDOW=
     for _ in $(seq $((timeout * 10))); do
         kill -0 "$GAME_PID" 2>/dev/null || fail "game ended while waiting for title '$prefix'"
         for id in $(xdotool search --name "" 2>/dev/null); do
             name=$(xdotool getwindowname "$id" 2>/dev/null)
-            case "$name" in "$prefix"*) echo "$id"; return 0;; esac
+            case "$name" in "$prefix"*) GAME_WINDOW=$id; return 0;; esac
         done
         sleep 0.1
     done
