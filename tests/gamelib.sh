@@ -102,10 +102,11 @@ screenshot() {
 }
 
 # Pixels that differ between two pictures, as a whole number (ImageMagick may
-# print a large count as "1.2e+06"). An error message comes through as it is,
-# so a numeric test of it fails rather than reading it as 0.
+# print a large count as "1.2e+06"); options of compare may follow the two. An
+# error message comes through as it is, so a numeric test of it fails rather
+# than reading it as 0.
 differs() {
-    /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 |
+    /usr/bin/compare -metric AE "${@:3}" "$1" "$2" null: 2>&1 |
         awk '$1 ~ /^[0-9.]+(e[+-]?[0-9]+)?$/ { printf "%d\n", $1; next } { print }'
 }
 
