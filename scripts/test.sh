@@ -21,12 +21,12 @@ cmake --build build-asan -j"$jobs"
 # later glibc allocates the blocks with malloc and no such header, so now and
 # then a block of the GL driver gets a bogus start and size, and the tracer
 # crashes scanning it at exit ("Tracer caught signal 11") after a passing
-# test. Without the interception no record is kept; the driver's allocations
-# are left out of the leak check by tests/lsan.supp anyway. This can go once
-# the sanitizer build's runtime asks its allocator for the block instead
-# (compiler-rt of LLVM 17, GCC 14's libasan).
+# test. Without the interception no record is kept, so memory held only from
+# a thread's dynamic TLS would count as leaked; the tests show no leak at all,
+# with no suppressions. This can go once the sanitizer build's runtime asks
+# its allocator for the block instead (compiler-rt of LLVM 17, GCC 14's
+# libasan).
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 echo "== Fuzzing the scene import and the image loading for a minute =="
