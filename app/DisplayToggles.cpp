@@ -1,7 +1,7 @@
 #include "app/DisplayToggles.h"
 
 #include "app/GameLoop.h"
-#include "app/Input.h"
+#include "app/InputLatch.h"
 #include "platform/glfw27.h"
 #include "render/Renderer.h"
 

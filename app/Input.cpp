@@ -3,6 +3,7 @@
 #include "app/Camera.h"
 #include "app/DisplayToggles.h"
 #include "app/GameLoop.h"
+#include "app/InputLatch.h"
 #include "app/Levels.h"
 #include "app/PlayerMovement.h"
 #include "grid/LevelGrid.h"
@@ -26,17 +27,6 @@ bool g_keyDownLatch = false, g_keyUpLatch = false;
 bool g_keyWLatch = false, g_keyALatch = false, g_keySLatch = false, g_keyDLatch = false;
 
 namespace {
-
-bool edge(bool down, bool& latch)
-{
-    if (!down) {
-        latch = false;
-        return false;
-    }
-    if (latch) return false;
-    latch = true;
-    return true;
-}
 
 bool held(int key) { return glfwGetKey(key) == GLFW_PRESS; }
 
@@ -177,13 +167,6 @@ void endScene(float dt)
 }
 
 } // namespace
-
-bool keyPressedOnce(int key, bool& latch) { return edge(held(key), latch); }
-
-bool buttonPressedOnce(int button, bool& latch)
-{
-    return edge(glfwGetMouseButton(button) == GLFW_PRESS, latch);
-}
 
 void updateMouseDelta()
 {

@@ -14,10 +14,6 @@ extern bool g_keyEnterLatch, g_keySpaceLatch, g_clickLatch, g_rightClickLatch;
 extern bool g_keyDownLatch, g_keyUpLatch;
 extern bool g_keyWLatch, g_keyALatch, g_keySLatch, g_keyDLatch;
 
-// Edge-triggered inputs: true once per press. A released input clears its latch.
-bool keyPressedOnce(int key, bool& latch);
-bool buttonPressedOnce(int button, bool& latch);
-
 // One frame of input: the current mode's steps, then the function keys.
 void handleInput(LevelGrid& grid, PlayerBox& box, float dt);
 

@@ -1,6 +1,7 @@
 // Inputs that once crashed the scene import or the image loading, replayed
-// through the same paths as the fuzz targets: each must import (load) or be
-// refused, never crash.
+// through the same paths as the fuzz targets: none may crash, and each must
+// come to the outcome it has now, so that a change that lets a damaged one
+// through fails here.
 #include "fuzz/ImageLoad.h"
 #include "fuzz/SceneImport.h"
 #include "tests/GlTestContext.h"
@@ -12,12 +13,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-TEST(SceneImportRegressions, EveryKeptInputImportsOrIsRefused)
+// Each kept scene file is damaged, and refused.
+TEST(SceneImportRegressions, EveryKeptInputIsRefused)
 {
     ASSERT_TRUE(GlTestContext::ensure());
     std::vector<fs::path> inputs;
@@ -30,14 +33,15 @@ TEST(SceneImportRegressions, EveryKeptInputImportsOrIsRefused)
         const sceneimport::Outcome outcome = sceneimport::importFile(input.string());
         std::cout << input.filename().string() << ": " << (outcome.imported ? "imported, " : "refused, ")
                   << outcome.meshes << " meshes" << std::endl;
-        if (!outcome.imported) {
-            EXPECT_EQ(outcome.meshes, 0);
-        }
+        EXPECT_FALSE(outcome.imported) << "imported, with " << outcome.meshes << " meshes";
     }
 }
 
-TEST(ImageLoadRegressions, EveryKeptInputLoadsOrIsRefused)
+// Each kept image is refused, but for the pictures that are fine and broke
+// only what came after the loading.
+TEST(ImageLoadRegressions, EveryKeptInputIsRefusedButTheSoundPictures)
 {
+    const std::set<std::string> sound = {"glu-mipmaps-read-past-16x252.tga"};
     ASSERT_TRUE(GlTestContext::ensure());
     std::vector<fs::path> inputs;
     for (const auto& entry : fs::directory_iterator(GAME_IMAGE_REGRESSIONS_DIR))
@@ -46,13 +50,16 @@ TEST(ImageLoadRegressions, EveryKeptInputLoadsOrIsRefused)
     ASSERT_FALSE(inputs.empty());
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.filename().string());
+        const bool loads = sound.count(input.filename().string()) > 0;
         const bool loaded = imageload::loadAndUploadFile(input.string());
         std::cout << input.filename().string() << ": " << (loaded ? "loaded" : "refused") << std::endl;
+        EXPECT_EQ(loaded, loads) << "from the file";
         // As bytes with the fuzz target's name for them, too.
         std::ifstream in(input, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        imageload::loadAndUpload(data, bytes.size(), imageload::nameForBytes(data, bytes.size()));
+        EXPECT_EQ(imageload::loadAndUpload(data, bytes.size(), imageload::nameForBytes(data, bytes.size())), loads)
+            << "from memory";
     }
 }
 

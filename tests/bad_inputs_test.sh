@@ -29,10 +29,11 @@ GROUPS_RUN=${BAD_INPUT_GROUPS:-level scene texture flare shader console}
 MEMORY_LIMIT_KB=
 TOOLS=${GAME_TEST_TOOLS:-}
 GROUP=
+ROW_GROUPS=
 PEAK_KB=0
 
 # The rows below, up to the next call, belong to group $1.
-group() { GROUP=$1; }
+group() { GROUP=$1; ROW_GROUPS+=" $1"; }
 
 row_fail() {
     failed=$((failed + 1))
@@ -133,13 +134,23 @@ check_lines() {
 #   OUTCOME: "exit N" (the game ends by itself with code N), or "runs" / "runs:
 #   ACTIONS" (it reaches its title; the actions, keys or "click", are played;
 #   Escape then ends it with code 0), or "exit N | runs" (either; the expected
-#   lines are those of the first). SETUP runs in the scratch run directory.
+#   lines of the first, then "|", then those of the second). SETUP runs in the
+#   scratch run directory.
 row() {
     ROW=$1
     case " $GROUPS_RUN " in *" $GROUP "*) ;; *) skipped=$((skipped + 1)); return ;; esac
-    local outcome=$2 setup=$3 action waited ended=
+    local outcome=$2 setup=$3 action waited ended= spec bar=
+    local -a refused=() running=()
     shift 3
-    case $outcome in *" | runs") ended=${outcome%" | runs"}; outcome=runs ;; esac
+    case $outcome in *" | runs")
+        ended=${outcome%" | runs"}; outcome=runs
+        for spec in "$@"; do
+            if [ "$spec" = "|" ]; then bar=1
+            elif [ -n "$bar" ]; then running+=("$spec")
+            else refused+=("$spec"); fi
+        done
+        [ -n "$bar" ] || { row_fail "no '|' between the lines of the refusal and those of the run"; return; } ;;
+    esac
     local slower=${BAD_INPUT_SLOWER:-1}
     local limit_mb=${BAD_INPUT_MEMORY_MB:-1500} limit_s=90
     [ -n "${MEMORY_MB:-}" ] && limit_mb=$((MEMORY_MB * slower))
@@ -170,7 +181,7 @@ row() {
             await_exit 1 && [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
             [ -n "$ended" ] && [ -n "$GAME_EXIT" ] || { row_fail "no 'fps: ' title within $limit_s s (exit code ${GAME_EXIT:-none})"; return; }
             [ "$GAME_EXIT" = "${ended#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${ended#exit } or a running game"; return; }
-            row_passes "$@"; return
+            row_passes "${refused[@]}"; return
         }
         xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW" 2>/dev/null
         for action in ${outcome#runs:}; do
@@ -188,8 +199,7 @@ row() {
         xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
         await_exit 30 || { row_fail "Escape did not end the game within 30 s"; return; }
         [ "$GAME_EXIT" = 0 ] || { row_fail "exit code $GAME_EXIT after Escape"; return; }
-        # Running, the game did not refuse: the refusal's lines do not apply.
-        [ -n "$ended" ] && set --
+        [ -n "$ended" ] && set -- "${running[@]}"
         ;;
     esac
     row_passes "$@"
@@ -248,7 +258,8 @@ row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fb
 # --- Scene content: node graphs and meshes ----------------------------------------
 # Rows of this group also run against the ASan build.
 group scene
-# A property type that once stopped the reader is read like any other.
+# A property type that our own FBX reader, before ufbx, stopped at: the import
+# reads it like any other.
 row "level2.fbx with a model property of type KTime" "runs" \
     "sed -i '0,/P: \"RotationActive\"/s//P: \"Stamp\", \"KTime\", \"Time\", \"\",5\\n&/' level2.fbx" \
     "^bound FBO!" "!Unable to import"
@@ -306,15 +317,18 @@ row "level2.fbx holding only a null node" "runs" \
     "^bound FBO!" "!Unable to import"
 
 # Small files that ask for far more memory than they hold: a property template
-# the reader must not copy into every object, and a packed array whose declared
-# size is not what a reader may take on trust. Refused at start or played, the
-# game stays under 1000 MB.
+# the import must not copy into every object, and a packed array whose declared
+# size is not what it may take on trust. Refused at start for what they ask, or
+# played, the game stays under 1000 MB.
+NO_MEMORY='^Error: Reading level2\.fbx would take more than the '
 MEMORY_MB=1000 row "level2.fbx with a template of 4,000 properties for 4,000 models" "exit 1 | runs" \
     "'$TOOLS/bigfbx' template 4000 level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$NO_MEMORY" "|" "^bound FBO!" "!Unable to import"
+# Its stream inflates to an eighth of the size it declares: the file is damaged,
+# or asks for more than a level file may take.
 MEMORY_MB=1000 row "level2.fbx with a packed KeyTime array declaring 260 million keys" "exit 1 | runs" \
     "'$TOOLS/bigfbx' keytimes 260000000 level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$NO_MEMORY|^Error: The file is damaged$" "|" "^bound FBO!" "!Unable to import"
 
 # What a level file makes the game hold is counted as the game builds it: a
 # mesh once for every node that holds it, each mesh and object at its own
@@ -366,7 +380,8 @@ row "corrupt scene texture (random bytes)" "runs" "head -c 3000 /dev/urandom >Te
     "Could not load: Textures/wall_bricks\.png$"
 row "truncated scene texture" "runs" "head -c 2000 '$R/Textures/floor_tiles.png' >Textures/floor_tiles.png" \
     "Could not load: Textures/floor_tiles\.png$"
-row "scene texture that is another format" "runs" "cp Textures/Flare1.bmp Textures/block_teal.png"
+row "scene texture that is another format" "runs" "cp Textures/Flare1.bmp Textures/block_teal.png" \
+    "Could not load: Textures/block_teal\.png$"
 row "no Textures folder" "runs: F6 F3 click" "rm -r Textures" \
     "Could not load: .*/Textures/Flare1\.bmp$" "Could not load: .*/Textures/SunLight\.bmp$" \
     "Could not load: Textures/" "^Vertex Array on$"
@@ -507,7 +522,13 @@ LAUNCH=all-closed row "standard input, output and error closed" "runs: Return w"
 LAUNCH=reader-leaves row "standard output a pipe whose reader leaves" "runs: click Return w" "" \
     "^Initialized GLFW $"
 
+# A group that no row has (renamed, say) or a run of no rows at all tests
+# nothing: that fails too.
+for g in $GROUPS_RUN; do
+    case " $ROW_GROUPS " in *" $g "*) ;; *) failures+=("no row is in the group '$g'") ;; esac
+done
+[ $((passed + failed)) -gt 0 ] || failures+=("no row ran")
 echo
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed, $skipped not in the groups run ($GROUPS_RUN)"
-[ "$failed" -eq 0 ]
+[ ${#failures[@]} -eq 0 ]

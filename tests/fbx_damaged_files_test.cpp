@@ -378,16 +378,22 @@ TEST(HandBuiltFiles, ImportWithTheirMeshAndAnimation)
     }
 }
 
-// What a damaged file may come to.
+// What a damaged file may come to. Refused is no scene and an error text.
 enum class Outcome {
     Refused,         // the damage loses or changes content
     RefusedOrWhole,  // the content is all there: refused, or the whole scene
-    RefusedOrRead,   // ufbx reads the damage as content of its own
+    RefusedOrRead,   // ufbx reads the damage as content of its own: refused, or
+                     // the scene as the case says that reading gives it
 };
 
-void expectOutcome(KFbxScene* s, const std::string& error, Outcome outcome)
+void expectOutcome(KFbxScene* s, const std::string& error, Outcome outcome,
+                   const std::function<void(KFbxScene*)>& asRead = {})
 {
-    if (s && outcome == Outcome::RefusedOrRead) return;
+    if (s && outcome == Outcome::RefusedOrRead) {
+        ASSERT_TRUE(asRead) << "read, and the case says nothing of what reading gives";
+        asRead(s);
+        return;
+    }
     if (s && outcome == Outcome::RefusedOrWhole) {
         expectTheWholeScene(s);
         return;
@@ -517,6 +523,25 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// The hand-built scene with its second key at 120 ticks, as ufbx reads an
+// "x" (character code 120) written for that key's time: the mesh as written,
+// x rising from 0 at -5 ticks to 2 at 120 ticks, then to 4 at 1 s.
+void expectTheSecondKeyAtTheCodeOfX(KFbxScene* s)
+{
+    KFbxNode* cube = findNode(s->GetRootNode(), "Cube");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(cube->GetMesh(), nullptr);
+    EXPECT_EQ(cube->GetMesh()->GetPolygonCount(), 1);
+    ASSERT_EQ(s->GetSrcObjectCount(KFbxAnimStack::ClassId), 1);
+    s->GetEvaluator()->SetContext(KFbxCast<KFbxAnimStack>(s->GetSrcObject(KFbxAnimStack::ClassId, 0)));
+    for (const auto& [ticks, x] : {std::pair<long long, double>{0, 2.0 * 5 / 125}, {120, 2.0}, {kSecond, 4.0}}) {
+        SCOPED_TRACE("at " + std::to_string(ticks) + " ticks");
+        const KFbxXMatrix m = s->GetEvaluator()->GetNodeGlobalTransform(cube, KTime(ticks));
+        EXPECT_NEAR(m.Get(3, 0), x, 1e-6);
+        EXPECT_NEAR(m.Get(3, 1), -2.0, 1e-6);
+    }
+}
+
 TEST(DamagedFiles, AsciiThatIsNoDocument)
 {
     const std::string& s = kAsciiScene;
@@ -525,6 +550,7 @@ TEST(DamagedFiles, AsciiThatIsNoDocument)
         const char* name;
         std::string text;
         Outcome outcome;
+        std::function<void(KFbxScene*)> asRead = {};  // what reading gives, for RefusedOrRead
     } cases[] = {
         {"not records", "this is not a scene file\n", O::Refused},
         {"unclosed string", replaced(s, "\"Model::Cube\"", "\"Model::Cube"), O::Refused},
@@ -532,8 +558,9 @@ TEST(DamagedFiles, AsciiThatIsNoDocument)
         {"brace never opened", replaced(s, "Objects:", "}\nObjects:"), O::Refused},
         // ufbx reads a word among the numbers as a number of its own (the
         // character's code) instead of refusing it, which only a second
-        // reader of the file could tell.
-        {"array of words", replaced(s, "a: -5,0,46186158000", "a: -5,x,46186158000"), O::RefusedOrRead},
+        // reader of the file could tell: refused, or that key moved.
+        {"array of words", replaced(s, "a: -5,0,46186158000", "a: -5,x,46186158000"), O::RefusedOrRead,
+         expectTheSecondKeyAtTheCodeOfX},
         {"array never closed", replaced(s, "a: -5,0,46186158000\n\t\t}\n", "a: -5,0,46186158000\n"), O::Refused},
         // The values are all there; the count is only a claim.
         {"array declaring 4,000,000,000 values", replaced(s, "KeyTime: *3", "KeyTime: *4000000000"), O::RefusedOrWhole},
@@ -541,7 +568,7 @@ TEST(DamagedFiles, AsciiThatIsNoDocument)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        expectOutcome(importText(c.text, &error), error, c.outcome);
+        expectOutcome(importText(c.text, &error), error, c.outcome, c.asRead);
     }
 }
 

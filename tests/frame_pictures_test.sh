@@ -6,28 +6,34 @@ set -u
 GAME_ARTIFACTS=${GAME_ARTIFACTS:-$(cd "$(dirname "$1")/.." && pwd)/tests/artifacts}
 source "$(dirname "$0")/gamelib.sh"
 CONVERT=/usr/bin/convert
-COMPARE=/usr/bin/compare
 
 # Mean grey level of a picture, 0..1.
 mean_grey() { "$CONVERT" "$1" -colorspace Gray -format "%[fx:mean]" info:; }
 # Share of pixels darker than 3 % grey.
 black_share() { "$CONVERT" "$1" -colorspace Gray -threshold 3% -negate -format "%[fx:mean]" info:; }
-# Share of pixels that differ by more than 4 % between two pictures.
+# Share of pixels that differ by more than 4 % between two pictures; when
+# compare fails (a missing screenshot, say) its message comes through, as with
+# differs, and no comparison below takes it for a number.
 diff_share() {
     local ae
-    ae=$("$COMPARE" -metric AE -fuzz 4% "$1" "$2" null: 2>&1)
-    awk -v ae="${ae%% *}" 'BEGIN { printf "%.5f", ae / (1280 * 1024) }'
+    ae=$(differs "$1" "$2" -fuzz 4%)
+    [[ $ae =~ ^[0-9]+$ ]] || { echo "$ae"; return; }
+    awk -v ae="$ae" 'BEGIN { printf "%.5f", ae / (1280 * 1024) }'
 }
 # Mean grey of a w x h patch at (x, y).
 patch_grey() { "$CONVERT" "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format "%[fx:mean]" info:; }
-less_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+# a < b, both numbers; an empty value or a message is never less, nor more.
+less_than() {
+    awk -v a="$1" -v b="$2" 'BEGIN { n = "^-?[0-9.]+(e[+-]?[0-9]+)?$"; exit !(a ~ n && b ~ n && a + 0 < b + 0) }'
+}
 
 # A toggle key, then two frames' time for the next frame to show it.
 toggle() { press "$win" "$1"; sleep 0.5; }
 
 start_display
 start_game
-win=$(wait_for_title "fps: " 90)
+wait_for_title "fps: " 90
+win=$GAME_WINDOW
 xdotool windowfocus --sync "$win" 2>/dev/null
 # The intro ends within two seconds of the first frame; the blocks then sit on their cells.
 sleep 4

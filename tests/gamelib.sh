@@ -9,6 +9,7 @@ mkdir -p "$ARTIFACTS"
 XVFB_PID=
 GAME_PID=
 GAME_EXIT=
+GAME_WINDOW=
 
 fail() { echo "FAIL: $*"; echo "--- game output ---"; cat "$GAME_OUT"; exit 1; }
 
@@ -42,14 +43,17 @@ start_game() {
     GAME_PID=$!
 }
 
-# Waits until the game window's title starts with $1; prints the window id.
+# Waits until the game window's title starts with $1; sets GAME_WINDOW to its
+# id. Call it in the test's own shell, not inside $( ): there its fail would
+# end only the subshell, and the test would go on without a window.
 wait_for_title() {
     local prefix=$1 timeout=${2:-60} id name
+    GAME_WINDOW=
     for _ in $(seq $((timeout * 10))); do
         kill -0 "$GAME_PID" 2>/dev/null || fail "game ended while waiting for title '$prefix'"
         for id in $(xdotool search --name "" 2>/dev/null); do
             name=$(xdotool getwindowname "$id" 2>/dev/null)
-            case "$name" in "$prefix"*) echo "$id"; return 0;; esac
+            case "$name" in "$prefix"*) GAME_WINDOW=$id; return 0;; esac
         done
         sleep 0.1
     done
@@ -98,10 +102,11 @@ screenshot() {
 }
 
 # Pixels that differ between two pictures, as a whole number (ImageMagick may
-# print a large count as "1.2e+06"). An error message comes through as it is,
-# so a numeric test of it fails rather than reading it as 0.
+# print a large count as "1.2e+06"); options of compare may follow the two. An
+# error message comes through as it is, so a numeric test of it fails rather
+# than reading it as 0.
 differs() {
-    /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 |
+    /usr/bin/compare -metric AE "${@:3}" "$1" "$2" null: 2>&1 |
         awk '$1 ~ /^[0-9.]+(e[+-]?[0-9]+)?$/ { printf "%d\n", $1; next } { print }'
 }
 

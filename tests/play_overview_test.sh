@@ -4,7 +4,8 @@ set -u
 source "$(dirname "$0")/gamelib.sh"
 start_display
 start_game
-win=$(wait_for_title "fps: " 90)
+wait_for_title "fps: " 90
+win=$GAME_WINDOW
 xdotool windowfocus --sync "$win" 2>/dev/null
 sleep 4  # the level intro ends and the blocks sit on their cells
 

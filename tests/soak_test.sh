@@ -34,7 +34,8 @@ ended() {
 
 start_display
 start_game
-win=$(wait_for_title "fps: " 90)
+wait_for_title "fps: " 90
+win=$GAME_WINDOW
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 width=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {split($2, g, "x"); print g[1]}')
 height=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {split($2, g, "x"); print g[2]}')

@@ -4,7 +4,8 @@ source "$(dirname "$0")/gamelib.sh"
 start_display
 
 start_game
-win=$(wait_for_title "fps: " 90)
+wait_for_title "fps: " 90
+win=$GAME_WINDOW
 title=$(xdotool getwindowname "$win")
 [[ "$title" =~ ^fps:\ [0-9.e+-]+$ ]] || fail "unexpected title '$title'"
 screenshot "$win" "$ARTIFACTS/startup.png"
@@ -40,7 +41,8 @@ grep -q "^1280x1024$" <(game_output) || fail "the 1280x1024 mode is not listed"
 
 # Closing the window ends the game just as well.
 start_game
-win=$(wait_for_title "fps: " 90)
+wait_for_title "fps: " 90
+win=$GAME_WINDOW
 "$GAME_TEST_TOOLS/wmclose" "$win"
 wait_game_exit 30
 [ "$GAME_EXIT" = 0 ] || fail "close box: exit code $GAME_EXIT"
