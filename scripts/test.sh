@@ -24,8 +24,8 @@ cmake --build build-asan -j"$jobs"
 # test. Without the interception no record is kept, so memory held only from
 # a thread's dynamic TLS would count as leaked; the tests show no leak at all,
 # with no suppressions. This can go once the sanitizer build's runtime asks
-# its allocator for the block instead (compiler-rt of LLVM 17, GCC 14's
-# libasan).
+# its allocator where the block lies instead of guessing from that header
+# (check with verbosity=2 that the "suspected" line is gone).
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
