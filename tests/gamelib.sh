@@ -86,7 +86,13 @@ wait_game_exit() {
 # Holds a key down for a moment, so the game's per-frame polling sees it.
 press() {
     local win=$1 key=$2 hold=${3:-0.3}
-    xdotool keydown --window "$win" "$key"; sleep "$hold"; xdotool keyup --window "$win" "$key"; sleep 0.2
+    xdotool keydown --window "$win" "$key"; sleep "$hold"
+    # A key that ends the game (Escape) leaves no window to release it in;
+    # xdotool may have pressed it for the whole display, where it would stay
+    # down, repeating into the next game the test starts, so it is released
+    # there instead.
+    xdotool keyup --window "$win" "$key" 2>/dev/null || xdotool keyup "$key"
+    sleep 0.2
 }
 
 # Clicks at a window position, holding the button long enough for a frame to see it.
