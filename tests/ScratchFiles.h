@@ -6,22 +6,39 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // A fresh directory under /tmp named after the test executable, made on first
-// use and kept for the process; parallel test processes never share one.
-// Falls back to /tmp itself when none can be made.
+// use and removed with everything in it when the process ends; parallel test
+// processes never share one. Falls back to /tmp itself when none can be made.
 inline const std::string& scratchDir()
 {
-    static const std::string dir = [] {
-        std::string pattern = std::string("/tmp/") + program_invocation_short_name + "_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    struct Directory {
+        std::string path;
+        pid_t owner = getpid();
+        Directory()
+        {
+            std::string pattern = std::string("/tmp/") + program_invocation_short_name + "_XXXXXX";
+            const char* made = mkdtemp(pattern.data());
+            path = made ? made : "/tmp";
+        }
+        // A forked child (a death test) ends with the parent's copy; only the
+        // process that made the directory removes it.
+        ~Directory()
+        {
+            if (getpid() != owner || path == "/tmp") return;
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Directory dir;
+    return dir.path;
 }
 
 // The whole file, or an empty string when it cannot be read.
