@@ -1,5 +1,6 @@
 #include "platform/glfw27.h"
 #include "render/ShaderManager.h"
+#include "ScratchFiles.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -198,9 +199,9 @@ TEST_F(ShaderManagerTest, MissingSourceEndsTheProcess)
 TEST(ReadShaderFile, NoRegularFileOrTooLargeEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    char pattern[] = "/tmp/shader_read_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const fs::path dir = pattern;
+    // The scratch directory of whichever process runs the body: each death-test
+    // child runs it again and, ending through exit(), removes its own copy.
+    const fs::path dir = scratchDir();
     fs::create_directory(dir / "folder.frag");
     ASSERT_EQ(0, mkfifo((dir / "pipe.vert").c_str(), 0600));
     fs::create_symlink("/dev/zero", dir / "endless.vert");
@@ -218,8 +219,6 @@ TEST(ReadShaderFile, NoRegularFileOrTooLargeEndsTheProcess)
             testing::ExitedWithCode(1), "\nCan not find shaderfile ! $");
     }
     EXPECT_EQ(kShaderSourceLimit, readShaderFile((dir / "limit.frag").string()).size());
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 TEST_F(ShaderManagerTest, OnlyUpperCaseNONEMeansAnAbsentStage)
