@@ -32,15 +32,30 @@ void release(SceneModel& model)
     model.textures.clear();
 }
 
+// One file in a folder of its own, removed when the process that made it ends
+// (a forked child ends with the parent's copy and leaves it).
 const std::string& scratchFile()
 {
-    static const std::string path = [] {
-        char folder[] = "/tmp/scene-import-XXXXXX";
-        const char* made = mkdtemp(folder);
-        if (!made) std::abort();
-        return std::string(made) + "/level.fbx";
-    }();
-    return path;
+    struct Scratch {
+        std::string folder, file;
+        pid_t owner = getpid();
+        Scratch()
+        {
+            char pattern[] = "/tmp/scene-import-XXXXXX";
+            const char* made = mkdtemp(pattern);
+            if (!made) std::abort();
+            folder = made;
+            file = folder + "/level.fbx";
+        }
+        ~Scratch()
+        {
+            if (getpid() != owner) return;
+            std::remove(file.c_str());
+            rmdir(folder.c_str());
+        }
+    };
+    static const Scratch scratch;
+    return scratch.file;
 }
 
 } // namespace
