@@ -145,16 +145,22 @@ static void deflatePattern(struct Bytes* b, const void* pattern, size_t period, 
     free(in);
 }
 
-static int writeKeyTimes(FILE* f, unsigned long count)
+/* The binary file's magic and version 7.4. */
+static void fileHeader(struct Bytes* b)
 {
     static const char magic[] = "Kaydara FBX Binary  ";
+    put(b, magic, sizeof magic);
+    put8(b, 0x1a);
+    put8(b, 0);
+    put32(b, 7400);
+}
+
+static int writeKeyTimes(FILE* f, unsigned long count)
+{
     static const unsigned char nullRecord[13];
     struct Bytes b = {NULL, 0, 0};
     size_t header, version, objects, curve, keyTime, lengthAt, streamStart;
-    put(&b, magic, sizeof magic);
-    put8(&b, 0x1a);
-    put8(&b, 0);
-    put32(&b, 7400);
+    fileHeader(&b);
 
     header = begin(&b, "FBXHeaderExtension");
     values(&b, header, 0);
@@ -355,16 +361,12 @@ static void connection(struct Bytes* b, unsigned long long child, unsigned long 
 static int writeMeshes(FILE* f, unsigned long triangles, unsigned long models, unsigned long geometries,
                        unsigned long materials)
 {
-    static const char magic[] = "Kaydara FBX Binary  ";
     static const unsigned char nullRecord[13];
     struct Bytes b = {NULL, 0, 0};
     size_t header, section, at, props, p;
     unsigned long i;
     char name[32];
-    put(&b, magic, sizeof magic);
-    put8(&b, 0x1a);
-    put8(&b, 0);
-    put32(&b, 7400);
+    fileHeader(&b);
 
     header = begin(&b, "FBXHeaderExtension");
     values(&b, header, 0);
