@@ -6,8 +6,7 @@
 #include "tests/ExporterFixtures.h"
 #include "tests/GlTestContext.h"
 #include "tests/KitImport.h"
-#include "tests/ScratchFiles.h"
-#include "tools/FbxAsciiWriter.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +27,6 @@ const glm::mat4 kUntouched(42.0f);
 // y = 0 at 0 s to y = kRise at 1 s.
 std::string writeFixture()
 {
-    const std::string path = scratchDir() + "/rising.fbx";
-
     fbxw::Scene scene;
     const int material = scene.addMaterial(fbxw::Material::lambert("Grey", {0.1, 0.1, 0.1}, {0.5, 0.5, 0.5}));
     fbxw::AnimStack& take = scene.addAnimStack("Take 001", 0.0, 1.0);
@@ -43,9 +40,7 @@ std::string writeFixture()
         scene.nodes[node].translation = {double(id), 0.0, 0.0};
         take.track(node).translation = {{0.0, {double(id), 0.0, 0.0}}, {1.0, {double(id), kRise, 0.0}}};
     }
-    std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
-    return path;
+    return writeScratchScene(scene, "rising");
 }
 
 class AnimationStep : public ::testing::Test {

@@ -4,8 +4,7 @@
 // by the scenes imported under one manager.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
-#include "tests/ScratchFiles.h"
-#include "tools/FbxAsciiWriter.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +36,6 @@ fbxw::Mesh strip(const std::string& name)
     return mesh;
 }
 
-std::string write(const fbxw::Scene& scene, const std::string& name)
-{
-    const std::string path = scratchDir() + "/" + name + ".fbx";
-    std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
-    return path;
-}
-
 // One mesh held by the nodes N1 .. N<holders>, side by side below the root.
 std::string sharedMeshFile(int holders)
 {
@@ -52,7 +43,7 @@ std::string sharedMeshFile(int holders)
     const int mesh = scene.addMesh(strip("Strip"));
     const int grey = scene.addMaterial(fbxw::Material::lambert("Grey", {0, 0, 0}, {0.5, 0.5, 0.5}));
     for (int i = 1; i <= holders; ++i) scene.addNode("N" + std::to_string(i), -1, mesh, grey);
-    return write(scene, "shared_mesh_" + std::to_string(holders));
+    return writeScratchScene(scene, "shared_mesh_" + std::to_string(holders));
 }
 
 struct Built {
@@ -143,7 +134,7 @@ TEST(LevelMemory, RefusalNamesWhatTippedTheBudget)
         SCOPED_TRACE(c.name);
         fbxw::Scene scene;
         for (int i = 1; i <= 3; ++i) c.addNode(scene, i);
-        const std::string path = write(scene, c.name);
+        const std::string path = writeScratchScene(scene, c.name);
         const Built whole = build(path, kLevelsMemoryBudget);
         ASSERT_TRUE(whole.ok) << whole.error;
         EXPECT_EQ(whole.children, 3);
@@ -166,7 +157,7 @@ TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
         const std::string texture = scratchDir() + "/unread" + n + ".png";
         scene.addNode("N" + n, -1, -1, scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, texture)));
     }
-    const std::string path = write(scene, "three_textures");
+    const std::string path = writeScratchScene(scene, "three_textures");
     auto taken = [&](bool materials, bool textures) {
         KFbxScene built("");
         fbxscene::ImportSwitches switches;

@@ -4,8 +4,7 @@
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
-#include "tests/ScratchFiles.h"
-#include "tools/FbxAsciiWriter.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +27,6 @@ std::string checkerTexture()
     return path;
 }
 
-std::string writeScene(const fbxw::Scene& scene, const std::string& name)
-{
-    const std::string path = scratchDir() + "/" + name + ".fbx";
-    std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
-    return path;
-}
-
 FbxLoader& loader()
 {
     static FbxLoader* made = new FbxLoader();
@@ -52,7 +43,7 @@ SceneModel* convertFile(const std::string& path)
 
 SceneModel* convert(const fbxw::Scene& scene, const std::string& name)
 {
-    return convertFile(writeScene(scene, name));
+    return convertFile(writeScratchScene(scene, name));
 }
 
 // One triangle, for scenes where only the node tree matters.
@@ -206,7 +197,7 @@ TEST_F(SceneConversion, MissingTextureIsReportedPerMaterialAndLeavesMeshesUntext
         fbxw::Material::phong("Second", {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, 20.0, "no_such_texture.png"));
     scene.addNode("One", -1, scene.addMesh(fbxw::makeBox("G1", {0, 0, 0}, {1, 1, 1})), first);
     scene.addNode("Two", -1, scene.addMesh(fbxw::makeBox("G2", {0, 0, 0}, {1, 1, 1})), second);
-    const std::string path = writeScene(scene, "missing_texture");
+    const std::string path = writeScratchScene(scene, "missing_texture");
 
     testing::internal::CaptureStdout();
     SceneModel* model = convertFile(path);
@@ -323,7 +314,7 @@ TEST_F(SceneConversion, ContentTheFileLeavesOpenGetsDrawableValues)
         fbxw::Mesh box = fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1});
         if (!c.withUVs) box.uvs.clear();
         scene.addNode("Box", -1, scene.addMesh(box), material);
-        const std::string path = writeScene(scene, c.name);
+        const std::string path = writeScratchScene(scene, c.name);
         writeText(path, c.edit(readText(path)));
 
         const std::vector<Mesh*> meshes = convertFile(path)->meshes();

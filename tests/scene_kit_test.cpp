@@ -3,8 +3,7 @@
 #include "scene/FbxKit.h"
 #include "tests/ExporterFixtures.h"
 #include "tests/KitImport.h"
-#include "tests/ScratchFiles.h"
-#include "tools/FbxAsciiWriter.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string writeScene(const fbxw::Scene& scene, const std::string& name)
-{
-    const std::string path = scratchDir() + "/" + name + ".fbx";
-    std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
-    return path;
-}
 
 fbxw::Mesh triangle(const std::string& name)
 {
@@ -78,7 +69,7 @@ TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
     fbxw::Scene scene;
     const int material = fixtures::greyMaterial(scene);
     scene.addNode("Box", -1, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), material);
-    std::ifstream in(writeScene(scene, "whole"));
+    std::ifstream in(writeScratchScene(scene, "whole"));
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string text = whole.str();
@@ -153,7 +144,7 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
     const int grey = fixtures::greyMaterial(scene);
     for (const char* name : {"Before", "Block", "After"})
         scene.addNode(name, -1, scene.addMesh(fbxw::makeBox(std::string(name) + "Geo", {0, 0, 0}, {1, 1, 1})), grey);
-    const std::string text = readText(writeScene(scene, "damage_base"));
+    const std::string text = readText(writeScratchScene(scene, "damage_base"));
     const size_t block = text.find("Geometry::BlockGeo");
     ASSERT_NE(block, std::string::npos);
     // Replaces the values of the block's array `name` (its "*N {" and "a: ..." lines).
@@ -216,7 +207,7 @@ TEST(KitSettings, UnknownPathIsRefusedAndKnownSwitchesTakeEffect)
         fbxw::Material::lambert("Grey", {0, 0, 0}, {1, 1, 1}, "some_texture.png"));
     const int node = scene.addNode("Box", -1, scene.addMesh(triangle("Tri")), material);
     scene.addAnimStack("Take", 0.0, 1.0).track(node).translation = {{0.0, {0, 0, 0}}, {1.0, {1, 0, 0}}};
-    const std::string path = writeScene(scene, "switches");
+    const std::string path = writeScratchScene(scene, "switches");
 
     auto importWith = [&](const char* which, bool on) {
         KFbxIOSettings* s = KFbxIOSettings::Create(kitManager(), "IOSRoot");
@@ -259,7 +250,7 @@ TEST(KitScene, GraphKeepsTheFilesNodesMeshesAndMaterials)
     scene.addNode("Box", group, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), lambert);
 
     std::string error;
-    KFbxScene* s = kitImport(writeScene(scene, "graph"), &error);
+    KFbxScene* s = kitImport(writeScratchScene(scene, "graph"), &error);
     ASSERT_TRUE(s) << error;
     KFbxNode* root = s->GetRootNode();
     ASSERT_EQ(root->GetChildCount(), 2);
@@ -334,7 +325,7 @@ TEST(KitScene, QuadsSplitFromTheirConcaveCorner)
     fbxw::Scene scene;
     scene.addNode("Quads", -1, scene.addMesh(mesh), fixtures::greyMaterial(scene));
     std::string error;
-    KFbxScene* s = kitImport(writeScene(scene, "quads"), &error);
+    KFbxScene* s = kitImport(writeScratchScene(scene, "quads"), &error);
     ASSERT_TRUE(s) << error;
     KFbxMesh* m = findNode(s->GetRootNode(), "Quads")->GetMesh();
     ASSERT_NE(m, nullptr);
@@ -363,7 +354,7 @@ TEST(KitScene, TextureNameFallsBackToTheRelativeNameThenToTheVideos)
     look.embeddedTexture = {'B', 'M'};
     fbxw::Scene scene;
     scene.addNode("Box", -1, scene.addMesh(triangle("Tri")), scene.addMaterial(look));
-    std::string text = readText(writeScene(scene, "texture_names"));
+    std::string text = readText(writeScratchScene(scene, "texture_names"));
     // The path the file was saved to, as exporters write it: ufbx makes up
     // relative names from it.
     const std::string creator = "Creator: \"levelbuilder FBX ASCII writer\"\n";
@@ -422,7 +413,7 @@ TEST(KitScene, NodeWithTwoMaterialsHoldsOneMeshWithEveryPolygon)
     scene.nodes[node].materials.push_back(blue);
 
     std::string error;
-    KFbxScene* s = kitImport(writeScene(scene, "two_materials"), &error);
+    KFbxScene* s = kitImport(writeScratchScene(scene, "two_materials"), &error);
     ASSERT_TRUE(s) << error;
     KFbxNode* boxNode = findNode(s->GetRootNode(), "Box");
     ASSERT_NE(boxNode, nullptr);
@@ -440,7 +431,7 @@ TEST(KitScene, ShadingModelComesFromTheFilesElementWhenThePropertyIsAbsent)
     const int lambert = scene.addMaterial(fbxw::Material::lambert("Matt", {0, 0, 0}, {1, 1, 1}));
     scene.addNode("P", -1, scene.addMesh(triangle("TriP")), phong);
     scene.addNode("L", -1, scene.addMesh(triangle("TriL")), lambert);
-    const std::string path = writeScene(scene, "element_only");
+    const std::string path = writeScratchScene(scene, "element_only");
     std::string text;
     {
         std::ifstream in(path);
@@ -535,7 +526,7 @@ protected:
         fbxw::AnimStack& later = scene.addAnimStack("Later", 1.0, 4.0);
         later.track(parent).translation = {{1.0, {0, 0, 0}}, {4.0, {0, 6, 0}}};
         std::string error;
-        s = kitImport(writeScene(scene, "animated"), &error);
+        s = kitImport(writeScratchScene(scene, "animated"), &error);
         ASSERT_TRUE(s) << error;
         parentNode = findNode(s->GetRootNode(), "Parent");
         childNode = findNode(s->GetRootNode(), "Child");

@@ -3,8 +3,7 @@
 #include "scene/FbxLoader.h"
 #include "scene/SceneModel.h"
 #include "tests/GlTestContext.h"
-#include "tests/ScratchFiles.h"
-#include "tools/FbxAsciiWriter.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +23,7 @@ FbxLoader& loader()
 
 KFbxScene* importScene(const fbxw::Scene& scene, const std::string& name)
 {
-    const std::string path = scratchDir() + "/" + name + ".fbx";
-    std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
-    return loader().importFile(path);
+    return loader().importFile(writeScratchScene(scene, name));
 }
 
 // The model and what its construction wrote to standard output.

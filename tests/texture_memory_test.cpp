@@ -8,8 +8,7 @@
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
 #include "tests/KitImport.h"
-#include "tests/ScratchFiles.h"
-#include "tools/FbxAsciiWriter.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +137,7 @@ std::string sceneFile(const std::string& name, const std::vector<std::string>& t
         const int material = scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, textures[i]));
         scene.addNode("B" + n, -1, scene.addMesh(fbxw::makeBox("G" + n, {0, 0, 0}, {1, 1, 1})), material);
     }
-    const std::string path = scratchDir() + "/" + name + ".fbx";
-    std::string error;
-    EXPECT_TRUE(fbxw::writeFbxAscii(scene, path, &error)) << error;
-    return path;
+    return writeScratchScene(scene, name);
 }
 
 // Scene models live as long as the process, as the game's do.
