@@ -724,7 +724,7 @@ struct FileStream {
     int fd = -1;
     std::size_t given = 0;
     bool tooLarge = false;
-    bool failed = false;
+    int readError = 0;  // errno of a failed read, kept before ufbx and close() can change it
 
     static std::size_t read(void* user, void* data, std::size_t size)
     {
@@ -733,7 +733,7 @@ struct FileStream {
             const ssize_t got = ::read(stream.fd, data, size);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                stream.failed = true;
+                stream.readError = errno;
                 return SIZE_MAX;
             }
             if (static_cast<std::size_t>(got) > kMaxLevelFileBytes - stream.given) {
@@ -764,8 +764,8 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
     ::close(file.fd);
     if (file.tooLarge)
         error = "File " + fileName + " is larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MB";
-    else if (file.failed)
-        error = std::string("File cannot be read (") + std::strerror(errno) + ")";
+    else if (file.readError)
+        error = std::string("File cannot be read (") + std::strerror(file.readError) + ")";
     if (read && !error.empty()) {
         ufbx_free_scene(read);
         read = nullptr;

@@ -1,6 +1,7 @@
 // The scene-file kit over ufbx: opening and parsing files, the import
 // switches, the scene graph it builds, and node transforms from the evaluator.
 #include "scene/FbxKit.h"
+#include "scene/FbxSceneBuilder.h"
 #include "tests/ExporterFixtures.h"
 #include "tests/KitImport.h"
 #include "tests/ScratchScene.h"
@@ -62,6 +63,18 @@ TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
         EXPECT_FALSE(importer->Import(KFbxScene::Create(kitManager(), ""), false));
         importer->Destroy(false, false);
     }
+}
+
+// A file that passed Initialize can still fail while it is read; the error
+// keeps the system's reason for it. /proc/self/mem is a regular file whose
+// first page cannot be read.
+TEST(KitImporter, FileWhoseReadFailsKeepsTheReason)
+{
+    KFbxScene scene("");
+    std::string error;
+    EXPECT_FALSE(fbxscene::buildScene(scene, "/proc/self/mem", fbxscene::ImportSwitches(),
+                                      fbxscene::kLevelsMemoryBudget, error));
+    EXPECT_EQ(error, "File cannot be read (Input/output error)");
 }
 
 TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
