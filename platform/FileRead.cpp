@@ -1,6 +1,7 @@
 #include "platform/FileRead.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,4 +94,12 @@ const char* fileReadText(FileRead result)
     case FileRead::ReadFailed: return "cannot be read";
     }
     return "cannot be read";
+}
+
+std::string fileReadError(const std::string& path, FileRead result, int systemError)
+{
+    std::string line = "File " + path + (result == FileRead::NotRegular || result == FileRead::TooLarge ? " is " : " ") +
+                       fileReadText(result);
+    if (systemError != 0) line += std::string(" (") + std::strerror(systemError) + ")";
+    return line;
 }

@@ -28,3 +28,8 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes, std::str
 
 // A short text for the reason, for error lines.
 const char* fileReadText(FileRead result);
+
+// The error line for a file that failed: "File <path> cannot be opened
+// (<systemError's text>)", "File <path> is not a regular file", and so on.
+// systemError is the errno of the failed call, or 0 when there is none.
+std::string fileReadError(const std::string& path, FileRead result, int systemError);

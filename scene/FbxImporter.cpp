@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -27,13 +26,12 @@ bool KFbxImporter::Initialize(const char* fileName, int, KFbxIOSettings* setting
     FileRead opened = FileRead::Ok;
     const int fd = openRegularFile(fileName_, opened);
     if (fd < 0) {
-        error_ = opened == FileRead::NotRegular ? std::string("File is not a regular file")
-                                                : std::string("File cannot be opened (") + std::strerror(errno) + ")";
+        error_ = fileReadError(fileName_, opened, opened == FileRead::CannotOpen ? errno : 0);
         return false;
     }
     std::FILE* file = fdopen(fd, "rb");
     if (!file) {
-        error_ = std::string("File cannot be opened (") + std::strerror(errno) + ")";
+        error_ = fileReadError(fileName_, FileRead::CannotOpen, errno);
         close(fd);
         return false;
     }
@@ -43,7 +41,7 @@ bool KFbxImporter::Initialize(const char* fileName, int, KFbxIOSettings* setting
     const int readError = errno;
     std::fclose(file);
     if (unreadable) {
-        error_ = std::string("File cannot be read (") + std::strerror(readError) + ")";
+        error_ = fileReadError(fileName_, FileRead::ReadFailed, readError);
         return false;
     }
     error_.clear();
@@ -63,12 +61,10 @@ bool KFbxImporter::Import(KFbxScene* scene, bool)
     switches.textures = on(KFbxIOSettings::kImportTexture);
     switches.animation = on(KFbxIOSettings::kImportAnimation);
     switches.globalSettings = on(KFbxIOSettings::kImportGlobalSettings);
-    // What the scene holds now comes back when the import empties it.
-    KFbxSdkManager* account = scene->manager;
-    const std::size_t budget =
-        account ? account->GetSceneMemoryLeft() + scene->memoryTaken : fbxscene::kLevelsMemoryBudget;
-    if (!fbxscene::buildScene(*scene, fileName_, switches, budget, error_)) return false;
-    if (account) account->takeSceneMemory(scene->memoryTaken);
+    // The scene's share is of its manager's memory; a scene made without a
+    // manager shares the importer's.
+    KFbxSdkManager* account = scene->GetManager() ? scene->GetManager() : manager_;
+    if (!fbxscene::buildScene(*scene, fileName_, switches, account->sceneMemory(), error_)) return false;
     error_.clear();
     return true;
 }

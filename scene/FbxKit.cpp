@@ -3,6 +3,8 @@
 #include "scene/FbxSceneBuilder.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -72,16 +74,79 @@ bool KFbxIOSettings::GetBoolProp(const char* path, bool defaultValue) const
     return found == switches_.end() ? defaultValue : found->second;
 }
 
-KFbxSdkManager::KFbxSdkManager() : sceneMemoryLeft_(fbxscene::kLevelsMemoryBudget) {}
+namespace {
+
+[[noreturn]] void accountingFailed(const std::string& reason)
+{
+    std::fprintf(stderr, "Scene memory accounting: %s\n", reason.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+SceneMemory::SceneMemory() : left_(fbxscene::kLevelsMemoryBudget) {}
+
+SceneMemory::~SceneMemory()
+{
+    // A share that outlived this would give back into freed memory later.
+    if (left_ != fbxscene::kLevelsMemoryBudget)
+        accountingFailed("shares still hold " + std::to_string(fbxscene::kLevelsMemoryBudget - left_) +
+                         " bytes when the scene memory goes");
+}
+
+bool SceneMemory::take(std::size_t bytes)
+{
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+}
+
+void SceneMemory::giveBack(std::size_t bytes)
+{
+    if (bytes > fbxscene::kLevelsMemoryBudget - left_)
+        accountingFailed(std::to_string(bytes) + " bytes given back, but the shares hold only " +
+                         std::to_string(fbxscene::kLevelsMemoryBudget - left_));
+    left_ += bytes;
+}
+
+SceneMemoryShare::SceneMemoryShare(SceneMemoryShare&& other) noexcept
+    : memory_(other.memory_), bytes_(other.bytes_)
+{
+    other.memory_ = nullptr;
+    other.bytes_ = 0;
+}
+
+SceneMemoryShare& SceneMemoryShare::operator=(SceneMemoryShare&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        memory_ = other.memory_;
+        bytes_ = other.bytes_;
+        other.memory_ = nullptr;
+        other.bytes_ = 0;
+    }
+    return *this;
+}
+
+bool SceneMemoryShare::take(std::size_t bytes)
+{
+    if (!memory_ || !memory_->take(bytes)) return false;
+    bytes_ += bytes;
+    return true;
+}
+
+void SceneMemoryShare::giveBack()
+{
+    if (memory_) memory_->giveBack(bytes_);
+    memory_ = nullptr;
+    bytes_ = 0;
+}
+
+KFbxSdkManager::KFbxSdkManager() = default;
 
 KFbxSdkManager* KFbxSdkManager::Create()
 {
     return new (std::nothrow) KFbxSdkManager();
-}
-
-void KFbxSdkManager::giveBackSceneMemory(std::size_t bytes)
-{
-    sceneMemoryLeft_ = std::min(sceneMemoryLeft_ + bytes, fbxscene::kLevelsMemoryBudget);
 }
 
 void KFbxSdkManager::destroyObject(KFbxObject* object)
@@ -245,7 +310,7 @@ void KFbxNode::setAttribute(KFbxNodeAttribute* nodeAttribute)
 KFbxScene* KFbxScene::Create(KFbxSdkManager* manager, const char* name)
 {
     KFbxScene* scene = manager->adopt(std::make_unique<KFbxScene>(name));
-    scene->manager = manager;
+    scene->manager_ = manager;
     return scene;
 }
 
@@ -254,15 +319,9 @@ KFbxScene::KFbxScene(const char* name) : KFbxObject(ClassId, name ? name : "")
     Clear();
 }
 
-KFbxScene::~KFbxScene()
-{
-    if (manager) manager->giveBackSceneMemory(memoryTaken);
-}
-
 void KFbxScene::Clear()
 {
-    if (manager) manager->giveBackSceneMemory(memoryTaken);
-    memoryTaken = 0;
+    memory_.giveBack();
     evaluator_.reset();
     animStacks.clear();
     takeInfos.clear();

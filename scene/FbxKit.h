@@ -169,6 +169,58 @@ private:
     std::map<std::string, bool> switches_;
 };
 
+// What is left of the memory the level files may take together
+// (fbxscene::kLevelsMemoryBudget). The bytes taken are held by shares; each
+// level file's scene holds one. A mistake in the accounting (more given back
+// than the shares hold, or shares that still hold bytes when it goes) ends
+// the process with the reason: clamped, it would hide a budget that no
+// longer adds up.
+class SceneMemory {
+public:
+    SceneMemory();
+    ~SceneMemory();
+    SceneMemory(const SceneMemory&) = delete;
+    SceneMemory& operator=(const SceneMemory&) = delete;
+
+    std::size_t left() const { return left_; }
+
+    // The shares' bookkeeping; everything else takes and gives back through
+    // a SceneMemoryShare. take is false, taking nothing, when fewer are left.
+    bool take(std::size_t bytes);
+    void giveBack(std::size_t bytes);
+
+private:
+    std::size_t left_;
+};
+
+// A level file's share of a SceneMemory: it takes bytes off what is left,
+// hands them over by moving (never copied, so no byte is given back twice),
+// and gives all of them back when it is emptied, replaced or destroyed.
+class SceneMemoryShare {
+public:
+    SceneMemoryShare() = default;  // of no SceneMemory; holds nothing
+    explicit SceneMemoryShare(SceneMemory& memory) : memory_(&memory) {}
+    ~SceneMemoryShare() { giveBack(); }
+    SceneMemoryShare(SceneMemoryShare&& other) noexcept;
+    SceneMemoryShare& operator=(SceneMemoryShare&& other) noexcept;
+    SceneMemoryShare(const SceneMemoryShare&) = delete;
+    SceneMemoryShare& operator=(const SceneMemoryShare&) = delete;
+
+    // False, taking nothing, when its SceneMemory has fewer bytes left (or
+    // it has none).
+    bool take(std::size_t bytes);
+    std::size_t bytes() const { return bytes_; }
+    // What it could still take.
+    std::size_t room() const { return memory_ ? memory_->left() : 0; }
+    const SceneMemory* memory() const { return memory_; }
+    // Gives back all it holds; it then holds nothing, of no SceneMemory.
+    void giveBack();
+
+private:
+    SceneMemory* memory_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
 class KFbxSdkManager {
 public:
     // Null when the manager cannot be made.
@@ -177,12 +229,10 @@ public:
     void SetIOSettings(KFbxIOSettings* settings) { ioSettings_ = settings; }
     KFbxIOSettings* GetIOSettings() const { return ioSettings_; }
 
-    // The memory the scenes imported under the manager may still take: a
-    // game imports all its levels under one manager and holds them together
-    // (see fbxscene::kLevelsMemoryBudget).
-    std::size_t GetSceneMemoryLeft() const { return sceneMemoryLeft_; }
-    void takeSceneMemory(std::size_t bytes) { sceneMemoryLeft_ -= std::min(bytes, sceneMemoryLeft_); }
-    void giveBackSceneMemory(std::size_t bytes);
+    // The memory the scenes imported under the manager share: a game
+    // imports all its levels under one manager and holds them together.
+    SceneMemory& sceneMemory() { return sceneMemory_; }
+    std::size_t GetSceneMemoryLeft() const { return sceneMemory_.left(); }
 
     // Objects made under the manager live as long as it does, unless destroyed.
     template <class T>
@@ -197,7 +247,9 @@ public:
 private:
     KFbxSdkManager();
     KFbxIOSettings* ioSettings_ = nullptr;
-    std::size_t sceneMemoryLeft_;
+    // Before the objects, so that the scenes among them give their shares
+    // back before it goes.
+    SceneMemory sceneMemory_;
     std::vector<std::unique_ptr<KFbxObject>> objects_;
 };
 
@@ -511,7 +563,6 @@ public:
     static constexpr KFbxClassId ClassId = KFbxClassId::Scene;
     static KFbxScene* Create(KFbxSdkManager* manager, const char* name);
     explicit KFbxScene(const char* name);
-    ~KFbxScene() override;
 
     KFbxNode* GetRootNode() const { return root_; }
     // One new name for each animation stack, in the scene's order.
@@ -530,7 +581,8 @@ public:
     KFbxTakeInfo* GetTakeInfo(const KString& name);
     KFbxGlobalSettings& GetGlobalSettings() { return globalSettings; }
 
-    // Empties the scene: a new root and nothing else.
+    // Empties the scene: a new root and nothing else; its share of the
+    // scene memory goes back.
     void Clear();
     // Makes an object the scene owns.
     template <class T, class... Args>
@@ -548,12 +600,17 @@ public:
     KFbxGlobalSettings globalSettings;
     // The file as ufbx read it: the evaluator takes animated values from it.
     std::shared_ptr<const ufbx_scene> file;
-    // What the scene takes of its manager's scene memory; given back when it
-    // is emptied. The manager is null for a scene made without one.
-    KFbxSdkManager* manager = nullptr;
-    std::size_t memoryTaken = 0;
+    // Null for a scene made without one.
+    KFbxSdkManager* GetManager() const { return manager_; }
+    // What the scene holds of the scene memory: what its file took.
+    const SceneMemoryShare& memory() const { return memory_; }
+    // Takes over the share of the file it was filled from; the one it held
+    // goes back.
+    void holdMemory(SceneMemoryShare share) { memory_ = std::move(share); }
 
 private:
+    KFbxSdkManager* manager_ = nullptr;
+    SceneMemoryShare memory_;
     KFbxNode* root_ = nullptr;
     std::vector<std::unique_ptr<KFbxObject>> objects_;
     std::unique_ptr<KFbxAnimEvaluator> evaluator_;

@@ -249,14 +249,16 @@ bool checkParents(const ufbx_scene& file, std::string& error)
 
 class Builder {
 public:
+    // Charges share, empty at first, with what ufbx holds of the file.
     Builder(KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, const ImportSwitches& switches,
-            std::size_t budget)
+            SceneMemoryShare& share)
         : scene_(scene), file_(file), folder_(folderOf(fileName)), switches_(switches), fileName_(fileName),
-          budget_(budget), charged_(std::min(file.metadata.result_memory_used, budget))
+          budget_(share.room()), share_(share)
     {
+        charge(std::min(file.metadata.result_memory_used, budget_));
     }
 
-    std::size_t charged() const { return charged_; }
+    std::size_t charged() const { return share_.bytes(); }
 
     bool build(std::string& error)
     {
@@ -382,12 +384,7 @@ private:
     }
 
     // Takes bytes of the budget; false, taking nothing, when they do not fit.
-    bool charge(std::size_t bytes)
-    {
-        if (bytes > budget_ - charged_) return false;
-        charged_ += bytes;
-        return true;
-    }
+    bool charge(std::size_t bytes) { return share_.take(bytes); }
 
     bool overBudget(const char* what, const ufbx_node& model, std::string& error) const
     {
@@ -704,10 +701,10 @@ private:
     std::string folder_;
     ImportSwitches switches_;
     std::string fileName_;
-    std::size_t budget_;
+    std::size_t budget_;  // what was left when the build began
     // Bytes of the budget taken so far: what ufbx holds of the file, then
-    // each mesh node as the conversion will build it.
-    std::size_t charged_;
+    // each node, material, texture and mesh node as the game will hold it.
+    SceneMemoryShare& share_;
     std::map<const KFbxMesh*, std::size_t> corners_;  // triangle corners of each mesh
     std::map<const ufbx_element*, KFbxNodeAttribute*> attributes_;
     std::map<const ufbx_material*, KFbxSurfaceMaterial*> materials_;
@@ -754,7 +751,7 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
     FileStream file;
     file.fd = openRegularFile(fileName, opened);
     if (file.fd < 0) {
-        error = std::string("File ") + fileReadText(opened);
+        error = fileReadError(fileName, opened, opened == FileRead::CannotOpen ? errno : 0);
         return nullptr;
     }
     ufbx_stream stream = {};
@@ -765,7 +762,7 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
     if (file.tooLarge)
         error = "File " + fileName + " is larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MB";
     else if (file.readError)
-        error = std::string("File cannot be read (") + std::strerror(file.readError) + ")";
+        error = fileReadError(fileName, FileRead::ReadFailed, file.readError);
     if (read && !error.empty()) {
         ufbx_free_scene(read);
         read = nullptr;
@@ -775,9 +772,17 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
 
 }  // namespace
 
-bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, std::size_t budget,
+bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, SceneMemory& memory,
                 std::string& error)
 {
+    error.clear();
+    const SceneMemoryShare& held = scene.memory();
+    const std::size_t budget = memory.left() + (held.memory() == &memory ? held.bytes() : 0);
+    // ufbx reads a memory limit of 0 as none.
+    if (budget == 0) {
+        error = "Reading " + fileName + " would take more than " + budgetText(budget);
+        return false;
+    }
     ufbx_load_opts opts = {};
     // What ufbx holds of the file is part of the level's budget; its work
     // while reading has a limit of its own.
@@ -793,7 +798,6 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitc
     opts.ignore_animation = !switches.animation;
     opts.file_format = UFBX_FILE_FORMAT_FBX;
     ufbx_error failure = {};
-    error.clear();
     ufbx_scene* read = load(fileName, opts, &failure, error);
     if (!read) {
         // ufbx refuses a mesh whose polygons point past its vertices by
@@ -819,11 +823,13 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitc
         return false;
     }
     if (!checkParents(*file, error)) return false;
+    // Emptied, the scene gives its share back: the budget is what is left.
     scene.Clear();
     scene.file = file;
-    Builder builder(scene, *file, fileName, switches, budget);
+    SceneMemoryShare share(memory);
+    Builder builder(scene, *file, fileName, switches, share);
     if (builder.build(error)) {
-        scene.memoryTaken = builder.charged();
+        scene.holdMemory(std::move(share));
         return true;
     }
     scene.Clear();

@@ -49,12 +49,14 @@ constexpr std::size_t meshNodeCost(std::size_t corners)
 
 // False, with the reason in error, when the file holds no scene the game can
 // take: not an FBX file ufbx reads within the limits above and the budget
-// (the bytes of kLevelsMemoryBudget still left), a node graph that is no
-// tree (a cycle, a node with two parents) or is nested deeper than
-// kMaxNodeDepth, or a mesh whose polygons cannot be read. fileName is the
-// file's path, also the folder that relative texture names start from. On
-// success the scene's memoryTaken is what it took of the budget.
-bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, std::size_t budget,
+// (what memory has left, with what the scene holds of it, which comes back
+// when the scene is emptied for the file), a node graph that is no tree (a
+// cycle, a node with two parents) or is nested deeper than kMaxNodeDepth, or
+// a mesh whose polygons cannot be read. With nothing left the file is not
+// read at all. fileName is the file's path, also the folder that relative
+// texture names start from. On success the scene holds the share of memory
+// the file took.
+bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, SceneMemory& memory,
                 std::string& error);
 
 }  // namespace fbxscene

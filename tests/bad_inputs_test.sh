@@ -227,17 +227,17 @@ BAD_IMAGES=$SOURCE_DIR/fuzz/image-regressions
 # --- Level files ----------------------------------------------------------------
 group level
 row "missing level1.fbx" "exit 1" "rm level1.fbx" \
-    "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE" "!Could not load"
+    "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File level1\.fbx cannot be opened \(No such file or directory\)$' "!Could not load"
 row "missing level2.fbx" "exit 1" "rm level2.fbx" \
-    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File level2\.fbx cannot be opened \(No such file or directory\)$'
 row "missing endcube.fbx" "exit 1" "rm endcube.fbx" \
-    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File endcube\.fbx cannot be opened \(No such file or directory\)$'
 row "level file is a folder" "exit 1" "rm level2.fbx && mkdir level2.fbx" \
-    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File level2\.fbx is not a regular file$'
 row "level file is a named pipe without a writer" "exit 1" "rm level1.fbx && mkfifo level1.fbx" \
-    "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+    "^Loaded all shaders$" "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File level1\.fbx is not a regular file$'
 row "level file is a link to an endless device" "exit 1" "ln -sf /dev/zero endcube.fbx" \
-    "$IMPORT_FAILED" "$INIT_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File endcube\.fbx is not a regular file$'
 row "empty level1.fbx" "exit 1" ": >level1.fbx" \
     "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
 row "empty endcube.fbx" "exit 1" ": >endcube.fbx" \

@@ -53,14 +53,23 @@ struct Built {
     int children = 0;
 };
 
-// The file built into a scene of no manager, with that budget.
+// The file built into a scene of no manager, with that much of the budget
+// left: the other levels hold the rest.
 Built build(const std::string& path, std::size_t budget)
 {
-    KFbxScene scene("");
+    SceneMemory memory;
+    SceneMemoryShare otherLevels(memory);
+    EXPECT_TRUE(otherLevels.take(kLevelsMemoryBudget - budget));
     Built built;
-    built.ok = fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), budget, built.error);
-    built.taken = scene.memoryTaken;
-    built.children = scene.GetRootNode()->GetChildCount();
+    {
+        KFbxScene scene("");
+        built.ok = fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), memory, built.error);
+        built.taken = scene.memory().bytes();
+        built.children = scene.GetRootNode()->GetChildCount();
+        // What the scene holds is all the build took.
+        EXPECT_EQ(memory.left(), budget - built.taken);
+    }
+    EXPECT_EQ(memory.left(), budget);
     return built;
 }
 
@@ -159,19 +168,104 @@ TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
     }
     const std::string path = writeScratchScene(scene, "three_textures");
     auto taken = [&](bool materials, bool textures) {
+        SceneMemory memory;
         KFbxScene built("");
         fbxscene::ImportSwitches switches;
         switches.materials = materials;
         switches.textures = textures;
         std::string error;
-        EXPECT_TRUE(fbxscene::buildScene(built, path, switches, kLevelsMemoryBudget, error)) << error;
-        return built.memoryTaken;
+        EXPECT_TRUE(fbxscene::buildScene(built, path, switches, memory, error)) << error;
+        return built.memory().bytes();
     };
     const std::size_t all = taken(true, true);
     const std::size_t noTextures = taken(true, false);
     const std::size_t bare = taken(false, false);
     EXPECT_EQ(all - noTextures, 3 * fbxscene::kObjectCost);
     EXPECT_EQ(noTextures - bare, 3 * fbxscene::kObjectCost);
+}
+
+// ufbx reads a memory limit of 0 as none, so with nothing left a file is
+// refused before ufbx reads it: a file of no nodes would otherwise parse
+// without a limit and be taken with nothing charged but what ufbx holds, and
+// a file that is no FBX would get ufbx's reason instead of the budget's.
+TEST(LevelMemory, NothingLeftRefusesTheFileBeforeItIsRead)
+{
+    fbxw::Scene scene;
+    scene.addMaterial(fbxw::Material::lambert("Unused", {0, 0, 0}, {1, 1, 1}));
+    const std::string noNodes = writeScratchScene(scene, "no_nodes");
+    const std::string noFbx = scratchDir() + "/no_fbx.fbx";
+    writeText(noFbx, "this is no scene file\n");
+    const Built whole = build(noNodes, kLevelsMemoryBudget);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.children, 0);
+    ASSERT_GT(whole.taken, 0u);
+    // With room, ufbx's own reason.
+    const Built read = build(noFbx, kLevelsMemoryBudget);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error.find("Reading "), std::string::npos) << read.error;
+
+    for (const std::string& path : {noNodes, noFbx}) {
+        SCOPED_TRACE(path);
+        const Built refused = build(path, 0);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error,
+                  "Reading " + path + " would take more than the 0 MB left of the 300 MB the level files may take together");
+        EXPECT_EQ(refused.taken, 0u);
+    }
+}
+
+// A share is handed over by moving: the bytes go back once, from where they
+// ended up, and a share that takes the place of another gives that one's back.
+TEST(LevelMemory, ShareHandedOverGivesBackOnce)
+{
+    SceneMemory memory;
+    {
+        SceneMemoryShare first(memory);
+        ASSERT_TRUE(first.take(1000));
+        SceneMemoryShare second(std::move(first));
+        EXPECT_EQ(first.bytes(), 0u);
+        EXPECT_EQ(first.memory(), nullptr);
+        EXPECT_EQ(second.bytes(), 1000u);
+        EXPECT_EQ(memory.left(), kLevelsMemoryBudget - 1000);
+
+        SceneMemoryShare third(memory);
+        ASSERT_TRUE(third.take(10));
+        third = std::move(second);
+        EXPECT_EQ(third.bytes(), 1000u);
+        EXPECT_EQ(memory.left(), kLevelsMemoryBudget - 1000);
+
+        // More than is left: nothing is taken.
+        EXPECT_FALSE(third.take(memory.left() + 1));
+        EXPECT_EQ(third.bytes(), 1000u);
+        third.giveBack();
+        EXPECT_EQ(memory.left(), kLevelsMemoryBudget);
+        EXPECT_FALSE(third.take(1));
+    }
+    EXPECT_EQ(memory.left(), kLevelsMemoryBudget);
+}
+
+// A budget that no longer adds up ends the process with the reason, instead
+// of being clamped back into range.
+TEST(LevelMemoryDeathTest, AccountingMistakeEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SceneMemory memory;
+            SceneMemoryShare share(memory);
+            share.take(100);
+            memory.giveBack(101);
+        },
+        "Scene memory accounting: 101 bytes given back, but the shares hold only 100");
+    // A scene kept past its manager would give its share back into freed memory.
+    EXPECT_DEATH(
+        {
+            auto memory = std::make_unique<SceneMemory>();
+            SceneMemoryShare share(*memory);
+            share.take(100);
+            memory.reset();
+        },
+        "Scene memory accounting: shares still hold 100 bytes when the scene memory goes");
 }
 
 KFbxScene* import(KFbxSdkManager* manager, const std::string& path, KFbxScene* into, std::string& error)
@@ -202,12 +296,13 @@ TEST(LevelMemory, ScenesUnderOneManagerShareTheBudget)
     EXPECT_EQ(manager->GetSceneMemoryLeft(), kLevelsMemoryBudget);
     // Other levels hold all but room for the first file and most of the second.
     const std::size_t room = firstTaken + secondTaken - meshNodeCost(kCorners) / 2;
-    manager->takeSceneMemory(kLevelsMemoryBudget - room);
+    SceneMemoryShare otherLevels(manager->sceneMemory());
+    ASSERT_TRUE(otherLevels.take(kLevelsMemoryBudget - room));
 
     std::string error;
     KFbxScene* a = import(manager, first, nullptr, error);
     ASSERT_NE(a, nullptr) << error;
-    EXPECT_EQ(a->memoryTaken, firstTaken);
+    EXPECT_EQ(a->memory().bytes(), firstTaken);
     EXPECT_EQ(manager->GetSceneMemoryLeft(), room - firstTaken);
 
     EXPECT_EQ(import(manager, second, nullptr, error), nullptr);
@@ -215,7 +310,7 @@ TEST(LevelMemory, ScenesUnderOneManagerShareTheBudget)
     EXPECT_EQ(manager->GetSceneMemoryLeft(), room - firstTaken);
 
     a->Clear();
-    EXPECT_EQ(a->memoryTaken, 0u);
+    EXPECT_EQ(a->memory().bytes(), 0u);
     EXPECT_EQ(manager->GetSceneMemoryLeft(), room);
     KFbxScene* b = import(manager, second, nullptr, error);
     ASSERT_NE(b, nullptr) << error;
@@ -229,6 +324,11 @@ TEST(LevelMemory, ScenesUnderOneManagerShareTheBudget)
 
     manager->destroyObject(b);
     EXPECT_EQ(manager->GetSceneMemoryLeft(), room);
+
+    // Once the other levels hold it all, the next file is refused unread.
+    ASSERT_TRUE(otherLevels.take(room));
+    EXPECT_EQ(import(manager, first, nullptr, error), nullptr);
+    EXPECT_EQ(error, "Reading " + first + " would take more than the 0 MB left of the 300 MB the level files may take together");
 }
 
 }  // namespace

@@ -48,33 +48,56 @@ TEST(KitTime, TicksPerMillisecond)
     EXPECT_DOUBLE_EQ(KTime(46186158000LL).GetSecondDouble(), 1.0);
 }
 
+// The game reads three level files; the error names the one that failed.
 TEST(KitImporter, FileThatCannotBeOpenedFailsAtInitialize)
 {
     // A named pipe without a writer fails at once instead of waiting for one;
     // a device is no scene either.
     const std::string pipe = scratchDir() + "/pipe.fbx";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : {std::string("no_such_level.fbx"), scratchDir(), pipe, std::string("/dev/zero")}) {
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"no_such_level.fbx", "File no_such_level.fbx cannot be opened (No such file or directory)"},
+        {scratchDir(), "File " + scratchDir() + " is not a regular file"},
+        {pipe, "File " + pipe + " is not a regular file"},
+        {"/dev/zero", "File /dev/zero is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const std::string& path = c.path;
         SCOPED_TRACE(path);
         KFbxImporter* importer = KFbxImporter::Create(kitManager(), "");
         EXPECT_FALSE(importer->Initialize(path.c_str(), -1, kitManager()->GetIOSettings()));
-        EXPECT_STRNE(importer->GetLastErrorString(), "");
+        EXPECT_EQ(importer->GetLastErrorString(), c.error);
         // Nothing to import after a failed Initialize.
         EXPECT_FALSE(importer->Import(KFbxScene::Create(kitManager(), ""), false));
         importer->Destroy(false, false);
     }
 }
 
-// A file that passed Initialize can still fail while it is read; the error
-// keeps the system's reason for it. /proc/self/mem is a regular file whose
-// first page cannot be read.
+// A file that passed Initialize can still fail while it is read, or be gone
+// or replaced by then; the error names it and keeps the system's reason.
+// /proc/self/mem is a regular file whose first page cannot be read.
 TEST(KitImporter, FileWhoseReadFailsKeepsTheReason)
 {
-    KFbxScene scene("");
-    std::string error;
-    EXPECT_FALSE(fbxscene::buildScene(scene, "/proc/self/mem", fbxscene::ImportSwitches(),
-                                      fbxscene::kLevelsMemoryBudget, error));
-    EXPECT_EQ(error, "File cannot be read (Input/output error)");
+    const std::string gone = scratchDir() + "/gone.fbx";
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/proc/self/mem", "File /proc/self/mem cannot be read (Input/output error)"},
+        {gone, "File " + gone + " cannot be opened (No such file or directory)"},
+        {scratchDir(), "File " + scratchDir() + " is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SceneMemory memory;
+        KFbxScene scene("");
+        std::string error;
+        EXPECT_FALSE(fbxscene::buildScene(scene, c.path, fbxscene::ImportSwitches(), memory, error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
