@@ -321,6 +321,13 @@ TEST(LevelMemory, ScenesUnderOneManagerShareTheBudget)
     ASSERT_LT(room - secondTaken, secondTaken);
     EXPECT_EQ(import(manager, second, b, error), b) << error;
     EXPECT_EQ(manager->GetSceneMemoryLeft(), room - secondTaken);
+    // So it does with nothing else left.
+    {
+        SceneMemoryShare rest(manager->sceneMemory());
+        ASSERT_TRUE(rest.take(room - secondTaken));
+        EXPECT_EQ(import(manager, second, b, error), b) << error;
+        EXPECT_EQ(manager->GetSceneMemoryLeft(), 0u);
+    }
 
     manager->destroyObject(b);
     EXPECT_EQ(manager->GetSceneMemoryLeft(), room);
