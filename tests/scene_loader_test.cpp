@@ -106,8 +106,12 @@ TEST_P(LoaderFailure, EndsStartUpWithItsThreeLinesAndExitCodeOne)
     EXPECT_EQ(printed[1], c.failedCall);
     EXPECT_EQ(printed[2].rfind("Error: ", 0), 0u) << printed[2];
     EXPECT_GT(printed[2].size(), std::string("Error: ").size());
-    // No message names the file.
-    EXPECT_EQ(printed[2].find(c.name), std::string::npos) << printed[2];
+    // The game reads three level files: one that cannot be opened is named;
+    // the others get the reason for their content.
+    if (!c.exists)
+        EXPECT_EQ(printed[2], "Error: File " + level + " cannot be opened (No such file or directory)");
+    else
+        EXPECT_EQ(printed[2].find(c.name), std::string::npos) << printed[2];
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoaderFailure, ::testing::ValuesIn(kBrokenLevels),
