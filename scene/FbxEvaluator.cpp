@@ -262,8 +262,9 @@ struct KFbxAnimEvaluator::Plan {
         if (stack.override_layer_weights.count > 0) {
             weights.resize(total);
             for (std::size_t k = 0; k < total; ++k)
-                weights[k] = places[k] < stack.override_layer_weights.count ? stack.override_layer_weights.data[places[k]]
-                                                                            : layers[k]->weight;
+                weights[k] = places[k] < stack.override_layer_weights.count
+                                 ? stack.override_layer_weights.data[places[k]]
+                                 : layers[k]->weight;
         }
     }
 
@@ -334,8 +335,9 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     for (const auto& [name, values] : channels) {
         const ufbx_prop* own = ufbx_find_prop(&element->props, name);
         if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
-        const ufbx_vec3 animated = layers.weightedOverride ? blendLayers(layers.driving(run), *element, name, seconds)
-                                                           : ufbx_evaluate_prop(&only, element, name, seconds).value_vec3;
+        const ufbx_vec3 animated = layers.weightedOverride
+                                       ? blendLayers(layers.driving(run), *element, name, seconds)
+                                       : ufbx_evaluate_prop(&only, element, name, seconds).value_vec3;
         values[0] = animated.x;
         values[1] = animated.y;
         values[2] = animated.z;
@@ -357,7 +359,8 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
     for (; known && known->GetParent() && known->evaluated.stamp != stamp_; known = known->GetParent())
         chain_.push_back(known);
     glm::dmat4 global(1.0);
-    if (known && known->GetParent()) std::memcpy(glm::value_ptr(global), known->evaluated.global, sizeof known->evaluated.global);
+    if (known && known->GetParent())
+        std::memcpy(glm::value_ptr(global), known->evaluated.global, sizeof known->evaluated.global);
     for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
         const KFbxNode* n = *it;
         const KFbxNodeTransform t = GetNodeTransformAt(n, time);
@@ -374,7 +377,8 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
             // worked out just before, at this time.
             const KFbxNode* parent = n->GetParent();
             KFbxNodeTransform parentOwn;
-            if (parent->GetParent()) std::memcpy(parentOwn.scaling, parent->evaluated.scaling, sizeof parentOwn.scaling);
+            if (parent->GetParent())
+                std::memcpy(parentOwn.scaling, parent->evaluated.scaling, sizeof parentOwn.scaling);
             glm::dmat4 parentLocalScale = localTransform(parentOwn).scale;
             for (int c = 0; c < 3; ++c)
                 if (parentLocalScale[c][c] == 0.0) parentLocalScale[c][c] = 1.0;

@@ -783,6 +783,9 @@ namespace {
 bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, std::string& error)
 {
     // The nodes a frame works out, and each one's animated transform properties.
+    static const char* const kTransformProperties[] = {"Lcl Translation", "Lcl Rotation",  "Lcl Scaling",
+                                                       "RotationOffset",  "RotationPivot", "ScalingOffset",
+                                                       "ScalingPivot",    "PreRotation",   "PostRotation"};
     std::vector<std::uint32_t> channels(file.nodes.count, 0);
     std::vector<char> framed(file.nodes.count, 0);
     std::size_t nodes = 0, meshNodes = 0;
@@ -800,8 +803,7 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
         for (const KFbxNode* n = node; n && n->source && !framed[n->source->typed_id]; n = n->GetParent()) {
             framed[n->source->typed_id] = 1;
             ++nodes;
-            for (const char* name : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "RotationOffset", "RotationPivot",
-                                     "ScalingOffset", "ScalingPivot", "PreRotation", "PostRotation"}) {
+            for (const char* name : kTransformProperties) {
                 const ufbx_prop* p = ufbx_find_prop(&n->source->element.props, name);
                 if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED)) ++channels[n->source->typed_id];
             }

@@ -580,7 +580,8 @@ static int writeLayers(FILE* f, unsigned long chain, unsigned long meshes, unsig
     }
     for (i = 0; i < layers; ++i) {
         connection(&b, LAYER_ID + i, STACK_ID, NULL);
-        for (j = 0; j < moved; ++j) connection(&b, VALUE_ID + (unsigned long)(((unsigned long long)i * moved + j) % models), LAYER_ID + i, NULL);
+        for (j = 0; j < moved; ++j)
+            connection(&b, VALUE_ID + ((unsigned long long)i * moved + j) % models, LAYER_ID + i, NULL);
     }
     for (i = 0; i < curveNodes; ++i) {
         connection(&b, CURVE_ID + i, VALUE_ID + i, "d|X");
