@@ -335,9 +335,12 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     for (const auto& [name, values] : channels) {
         const ufbx_prop* own = ufbx_find_prop(&element->props, name);
         if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
+        // ufbx takes a property linked to another one from that one, driven
+        // by layers of its own: those need the whole stack.
+        const ufbx_anim* through = own->flags & UFBX_PROP_FLAG_CONNECTED ? context_->anim : &only;
         const ufbx_vec3 animated = layers.weightedOverride
                                        ? blendLayers(layers.driving(run), *element, name, seconds)
-                                       : ufbx_evaluate_prop(&only, element, name, seconds).value_vec3;
+                                       : ufbx_evaluate_prop(through, element, name, seconds).value_vec3;
         values[0] = animated.x;
         values[1] = animated.y;
         values[2] = animated.z;

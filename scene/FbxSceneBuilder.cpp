@@ -788,7 +788,8 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
                                                        "ScalingPivot",    "PreRotation",   "PostRotation"};
     std::vector<std::uint32_t> channels(file.nodes.count, 0);
     std::vector<char> framed(file.nodes.count, 0);
-    std::size_t nodes = 0, meshNodes = 0;
+    // Animated properties linked to another property are blended through every layer.
+    std::size_t nodes = 0, meshNodes = 0, linked = 0;
     std::vector<const KFbxNode*> open{scene.GetRootNode()};
     while (!open.empty()) {
         const KFbxNode* node = open.back();
@@ -806,6 +807,7 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
             for (const char* name : kTransformProperties) {
                 const ufbx_prop* p = ufbx_find_prop(&n->source->element.props, name);
                 if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED)) ++channels[n->source->typed_id];
+                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED) && (p->flags & UFBX_PROP_FLAG_CONNECTED)) ++linked;
             }
         }
     }
@@ -820,7 +822,7 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
     std::vector<std::size_t> lastLayer(file.nodes.count, 0);
     std::size_t layerNumber = 0;
     for (const KFbxAnimStack* stack : scene.animStacks) {
-        std::size_t work = nodes;
+        std::size_t work = nodes + (stack->anim ? linked * stack->anim->layers.count : 0);
         for (std::size_t i = 0; stack->anim && i < stack->anim->layers.count; ++i) {
             ++layerNumber;
             for (const ufbx_anim_prop& driven : stack->anim->layers.data[i]->anim_props) {

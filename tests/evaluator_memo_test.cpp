@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -139,6 +140,78 @@ TEST_F(EvaluatorMemo, WithoutTheParentsScalingAtEachTime)
         const KFbxXMatrix m = evaluator->GetNodeGlobalTransform(rrs, seconds(c.time));
         expectNear(origin(m), {1.0 + c.time, 0, 0});
         expectNear({m.Get(0, 0), m.Get(1, 1), m.Get(2, 2)}, {1, 1, 1});
+    }
+}
+
+// "Linked" takes its translation from "Source"'s through a link between the
+// two properties, and ufbx lets the link win over Linked's own curve node on
+// the base layer: Linked goes where the second layer, which drives only
+// Source, takes Source (x 0 -> 10 over the second).
+TEST(EvaluatorLayers, ALinkedPropertyFollowsTheLayersOfItsSource)
+{
+    const std::string path = scratchDir() + "/linked.fbx";
+    std::ofstream(path) << R"(; FBX 7.4.0 project file
+FBXHeaderExtension:  {
+	FBXVersion: 7400
+}
+Objects:  {
+	Model: 1, "Model::Source", "Null" {
+	}
+	Model: 2, "Model::Linked", "Null" {
+	}
+	AnimationStack: 10, "AnimStack::Take", "" {
+	}
+	AnimationLayer: 11, "AnimLayer::Base", "" {
+	}
+	AnimationLayer: 12, "AnimLayer::Second", "" {
+	}
+	AnimationCurveNode: 20, "AnimCurveNode::T", "" {
+	}
+	AnimationCurve: 21, "AnimCurve::", "" {
+		KeyTime: *2 {
+			a: 0,46186158000
+		}
+		KeyValueFloat: *2 {
+			a: 0,10
+		}
+		KeyAttrFlags: *1 {
+			a: 4
+		}
+		KeyAttrDataFloat: *4 {
+			a: 0,0,218434821,0
+		}
+		KeyAttrRefCount: *1 {
+			a: 2
+		}
+	}
+	AnimationCurveNode: 30, "AnimCurveNode::T", "" {
+	}
+}
+Connections:  {
+	C: "OO",1,0
+	C: "OO",2,0
+	C: "OO",11,10
+	C: "OO",12,10
+	C: "OO",20,12
+	C: "OP",21,20,"d|X"
+	C: "OP",20,1,"Lcl Translation"
+	C: "OO",30,11
+	C: "OP",30,2,"Lcl Translation"
+	C: "PP",1,"Lcl Translation",2,"Lcl Translation"
+}
+)";
+    std::string error;
+    KFbxScene* s = kitImport(path, &error);
+    ASSERT_NE(s, nullptr) << error;
+    KFbxAnimEvaluator* evaluator = s->GetEvaluator();
+    evaluator->SetContext(KFbxCast<KFbxAnimStack>(s->FindSrcObject(KFbxAnimStack::ClassId, "Take", 0)));
+    KFbxNode* linked = findNode(s->GetRootNode(), "Linked");
+    KFbxNode* source = findNode(s->GetRootNode(), "Source");
+    ASSERT_TRUE(linked && source);
+    for (double time : {0.5, 1.0}) {
+        SCOPED_TRACE(time);
+        expectNear(origin(evaluator->GetNodeGlobalTransform(source, seconds(time))), {10 * time, 0, 0});
+        expectNear(origin(evaluator->GetNodeGlobalTransform(linked, seconds(time))), {10 * time, 0, 0});
     }
 }
 
