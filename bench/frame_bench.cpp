@@ -5,6 +5,11 @@
 //     and flare square falls off-screen;
 //   facing the sun: the sun and its four flares on screen, where the sun's
 //     squares, drawn once for every mesh, cover much of the window.
+// Beside them, from the same overview pose, a level at the import's caps in
+// place of level 1: kMaxMeshNodes mesh nodes, each with a triangle of its
+// own, below a chain of 999 nodes, and layers that each move every node, as
+// many as kMaxFrameWork allows; every mesh animates. Its frame rate must stay
+// within a tenth of level 1's.
 // Run it under an X server of 1280 x 1024, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./frame_bench [frames] [screenshot.ppm]
 // It works from the staged run directory (level files, Shader/, Textures/).
@@ -13,6 +18,9 @@
 #include "app/Levels.h"
 #include "platform/glfw27.h"
 #include "render/Renderer.h"
+#include "scene/FbxLoader.h"
+#include "scene/FbxSceneBuilder.h"
+#include "scene/SceneModel.h"
 
 #include <GL/glew.h>
 
@@ -97,6 +105,27 @@ void writeScreenshot(const std::string& path, int width, int height)
         out.write(reinterpret_cast<const char*>(&rgb[static_cast<size_t>(y) * width * 3]), width * 3);
 }
 
+// The level at the caps, written by the test tool bigfbx; null when it
+// cannot be made or the import refuses it.
+constexpr std::size_t kCapsChain = 999;
+std::vector<int> kNoBlocks;
+
+SceneModel* capsLevel(const std::string& path)
+{
+    const std::size_t nodes = kCapsChain + fbxscene::kMaxMeshNodes;
+    const std::size_t layers = fbxscene::kMaxFrameWork / nodes - 1;
+    const std::string command = std::string(BIGFBX) + " layers moved=" + std::to_string(nodes) + " " +
+                                std::to_string(kCapsChain) + " " + std::to_string(fbxscene::kMaxMeshNodes) + " " +
+                                std::to_string(layers) + " " + path;
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        return nullptr;
+    }
+    std::printf("level at the caps:      %zu mesh nodes below %zu, %zu layers, frame work %zu of %zu\n",
+                fbxscene::kMaxMeshNodes, kCapsChain, layers, nodes * (layers + 1), fbxscene::kMaxFrameWork);
+    return new SceneModel(g_fbxLoader->importFile(path));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,9 +159,22 @@ int main(int argc, char** argv)
         glfwSwapBuffers();
     }
 
+    std::streambuf* quiet = std::cout.rdbuf(std::cerr.rdbuf());
+    const std::string capsPath = "/tmp/frame_bench_caps." + std::to_string(getpid()) + ".fbx";
+    SceneModel* caps = capsLevel(capsPath);
+    std::remove(capsPath.c_str());
+    std::cout.rdbuf(quiet);
+    if (!caps) return 1;
+    registerLevel("caps", caps);
+    auto capsFrame = [] {
+        g_renderer->updateModels(16, kNoBlocks, false);
+        g_renderer->renderFrame();
+        glfwSwapBuffers();
+    };
+
     // Interleaved blocks, so drift in the machine's load hits every loop alike.
     const Pose overview{g_camera->position, g_camera->yaw, g_camera->pitch};
-    std::vector<double> overviewMs, sunMs, bareMs;
+    std::vector<double> overviewMs, sunMs, bareMs, capsMs;
     const int block = 10;
     for (int done = 0; done < frames; done += block) {
         usePose(overview);
@@ -140,9 +182,15 @@ int main(int argc, char** argv)
         usePose(kFacingTheSun);
         timeFrames(gameFrame, block, sunMs);
         timeFrames(bareFrame, block, bareMs);
+        usePose(overview);
+        deactivateLevel("level1");
+        activateLevel("caps");
+        timeFrames(capsFrame, block, capsMs);
+        deactivateLevel("caps");
+        activateLevel("level1");
     }
 
-    const double over = median(overviewMs), sun = median(sunMs), bare = median(bareMs);
+    const double over = median(overviewMs), sun = median(sunMs), bare = median(bareMs), atCaps = median(capsMs);
     std::printf("window %d x %d, %zu frames each\n", g_renderer->width, g_renderer->height,
                 bareMs.size());
     std::printf("overview frame median:  %8.3f ms\n", over);
@@ -150,6 +198,8 @@ int main(int argc, char** argv)
     std::printf("bare loop median:       %8.3f ms\n", bare);
     std::printf("ratio overview/bare:    %8.3f\n", over / bare);
     std::printf("ratio facing sun/bare:  %8.3f\n", sun / bare);
+    std::printf("level at the caps:      %8.3f ms\n", atCaps);
+    std::printf("frame rate caps/level 1 overview: %.3f\n", over / atCaps);
     glfwTerminate();
     return 0;
 }

@@ -8,9 +8,12 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -122,19 +125,27 @@ double powAbs(double v, double e)
     return (v < 0.0 ? -1.0 : 1.0) * std::pow(std::fabs(v), e);
 }
 
+// The layers that drive one node, each with its place in the stack: a layer
+// that drives none of the node's properties adds nothing to any of them.
+struct NodeLayers {
+    const ufbx_anim_layer* const* layers = nullptr;
+    const std::uint32_t* places = nullptr;
+    std::size_t count = 0;
+};
+
 // The layers' blend of one property, as ufbx blends them, but with an
 // override layer mixed in by its weight like a passthrough one.
-ufbx_vec3 blendLayers(const ufbx_anim& anim, const ufbx_element& element, const char* name, double seconds)
+ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, const char* name, double seconds)
 {
     const ufbx_prop* own = ufbx_find_prop(&element.props, name);
     ufbx_vec3 result = {};
     if (own) result = own->value_vec3;
-    for (std::size_t i = 0; i < anim.layers.count; ++i) {
-        const ufbx_anim_layer& layer = *anim.layers.data[i];
+    for (std::size_t k = 0; k < driving.count; ++k) {
+        const ufbx_anim_layer& layer = *driving.layers[k];
         const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, name);
         if (!driven) continue;
         const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->anim_value, seconds);
-        if (i == 0) {
+        if (driving.places[k] == 0) {
             result = value;
             continue;
         }
@@ -178,7 +189,127 @@ ufbx_vec3 blendLayers(const ufbx_anim& anim, const ufbx_element& element, const 
     return result;
 }
 
+// Stamps are never reused, so a node's answer is never taken for another
+// evaluator's, nor for an earlier time of the same one.
+unsigned long long newStamp()
+{
+    static std::atomic<unsigned long long> last{0};
+    return ++last;
+}
+
 }  // namespace
+
+// For every file node (by its typed id) the run of layers in `layers` that
+// drive it, in stack order. ufbx blends a node's first driving layer over the
+// node's own value unless it is the stack's first layer, so a run that does
+// not start with that layer starts with `empty`, which drives nothing: ufbx
+// then blends the run exactly as it blends the whole stack, every layer that
+// drives nothing passed over.
+struct KFbxAnimEvaluator::Plan {
+    const ufbx_anim* anim = nullptr;
+    bool weightedOverride = false;
+    ufbx_anim_layer empty{};
+    struct Run {
+        std::uint32_t begin = 0, count = 0;
+    };
+    std::vector<Run> runs;  // by typed id; nodes past the end have none
+    std::vector<const ufbx_anim_layer*> layers;
+    std::vector<std::uint32_t> places;  // each layer's place in the stack
+    std::vector<ufbx_real> weights;     // the stack's override weights, when it has any, by place
+
+    explicit Plan(const ufbx_anim& stack) : anim(&stack), weightedOverride(hasWeightedOverride(stack))
+    {
+        // Counted first, then filled, so each node's run is one piece.
+        constexpr std::uint32_t kNone = ~std::uint32_t(0);
+        std::vector<std::uint32_t> lastLayer;
+        auto eachDriven = [&](auto&& visit) {
+            for (std::uint32_t place = 0; place < stack.layers.count; ++place) {
+                const ufbx_anim_layer* layer = stack.layers.data[place];
+                for (const ufbx_anim_prop& driven : layer->anim_props) {
+                    if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
+                    const std::uint32_t node = driven.element->typed_id;
+                    if (node >= lastLayer.size()) lastLayer.resize(std::size_t(node) + 1, kNone);
+                    if (lastLayer[node] == place) continue;
+                    const bool first = lastLayer[node] == kNone;
+                    lastLayer[node] = place;
+                    visit(node, place, first);
+                }
+            }
+        };
+        std::vector<std::uint32_t> counts;
+        eachDriven([&](std::uint32_t node, std::uint32_t place, bool first) {
+            if (node >= counts.size()) counts.resize(std::size_t(node) + 1, 0);
+            counts[node] += first && place != 0 ? 2 : 1;
+        });
+        runs.resize(counts.size());
+        std::uint32_t total = 0;
+        for (std::size_t node = 0; node < counts.size(); ++node) {
+            runs[node].begin = total;
+            total += counts[node];
+        }
+        layers.resize(total);
+        places.resize(total);
+        std::fill(lastLayer.begin(), lastLayer.end(), kNone);
+        eachDriven([&](std::uint32_t node, std::uint32_t place, bool first) {
+            Run& run = runs[node];
+            if (first && place != 0) {
+                layers[run.begin + run.count] = &empty;
+                places[run.begin + run.count++] = kNone;
+            }
+            layers[run.begin + run.count] = stack.layers.data[place];
+            places[run.begin + run.count++] = place;
+        });
+        if (stack.override_layer_weights.count > 0) {
+            weights.resize(total);
+            for (std::size_t k = 0; k < total; ++k)
+                weights[k] = places[k] < stack.override_layer_weights.count
+                                 ? stack.override_layer_weights.data[places[k]]
+                                 : layers[k]->weight;
+        }
+    }
+
+    Run runOf(const ufbx_node& node) const { return node.typed_id < runs.size() ? runs[node.typed_id] : Run(); }
+
+    // The stack as ufbx sees it, with only the node's run of layers.
+    ufbx_anim animOf(const Run& run) const
+    {
+        ufbx_anim only = *anim;
+        only.layers.data = const_cast<ufbx_anim_layer**>(layers.data() + run.begin);
+        only.layers.count = run.count;
+        if (!weights.empty()) {
+            only.override_layer_weights.data = const_cast<ufbx_real*>(weights.data() + run.begin);
+            only.override_layer_weights.count = run.count;
+        }
+        return only;
+    }
+
+    // The run without `empty`, for the kit's own blend.
+    NodeLayers driving(const Run& run) const
+    {
+        std::uint32_t begin = run.begin, count = run.count;
+        if (count > 0 && layers[begin] == &empty) {
+            ++begin;
+            --count;
+        }
+        return {layers.data() + begin, places.data() + begin, count};
+    }
+};
+
+KFbxAnimEvaluator::KFbxAnimEvaluator() = default;
+KFbxAnimEvaluator::~KFbxAnimEvaluator() = default;
+
+void KFbxAnimEvaluator::SetContext(KFbxAnimStack* stack)
+{
+    context_ = stack;
+    plan_.reset();
+    stamp_ = 0;
+}
+
+const KFbxAnimEvaluator::Plan& KFbxAnimEvaluator::plan() const
+{
+    if (!plan_ || plan_->anim != context_->anim) plan_ = std::make_unique<Plan>(*context_->anim);
+    return *plan_;
+}
 
 KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KTime time) const
 {
@@ -198,12 +329,18 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     // ufbx keeps key times in seconds, whatever unit the file counts in.
     const double seconds = time.GetSecondDouble();
     const ufbx_element* element = &node->source->element;
-    const bool weightedOverride = hasWeightedOverride(*context_->anim);
+    const Plan& layers = plan();
+    const Plan::Run run = layers.runOf(*node->source);
+    const ufbx_anim only = layers.animOf(run);
     for (const auto& [name, values] : channels) {
         const ufbx_prop* own = ufbx_find_prop(&element->props, name);
         if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
-        const ufbx_vec3 animated = weightedOverride ? blendLayers(*context_->anim, *element, name, seconds)
-                                                    : ufbx_evaluate_prop(context_->anim, element, name, seconds).value_vec3;
+        // ufbx takes a property linked to another one from that one, driven
+        // by layers of its own: those need the whole stack.
+        const ufbx_anim* through = own->flags & UFBX_PROP_FLAG_CONNECTED ? context_->anim : &only;
+        const ufbx_vec3 animated = layers.weightedOverride
+                                       ? blendLayers(layers.driving(run), *element, name, seconds)
+                                       : ufbx_evaluate_prop(through, element, name, seconds).value_vec3;
         values[0] = animated.x;
         values[1] = animated.y;
         values[2] = animated.z;
@@ -214,12 +351,22 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
 KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, EPivotSet, bool, bool) const
 {
     if (!node) return KFbxXMatrix();
-    // From the top of the chain down; the scene's root stands at the origin.
-    std::vector<const KFbxNode*> chain;
-    for (const KFbxNode* n = node; n && n->GetParent(); n = n->GetParent()) chain.push_back(n);
+    if (stamp_ == 0 || time != stampTime_) {
+        stamp_ = newStamp();
+        stampTime_ = time;
+    }
+    // Up to the nearest ancestor already worked out at this time (or the top
+    // of the chain), then down from it; the scene's root stands at the origin.
+    chain_.clear();
+    const KFbxNode* known = node;
+    for (; known && known->GetParent() && known->evaluated.stamp != stamp_; known = known->GetParent())
+        chain_.push_back(known);
     glm::dmat4 global(1.0);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const KFbxNodeTransform t = GetNodeTransformAt(*it, time);
+    if (known && known->GetParent())
+        std::memcpy(glm::value_ptr(global), known->evaluated.global, sizeof known->evaluated.global);
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+        const KFbxNode* n = *it;
+        const KFbxNodeTransform t = GetNodeTransformAt(n, time);
         const LocalTransform local = localTransform(t);
         glm::dmat4 parentRotation, parentScale;
         decompose(global, parentRotation, parentScale);
@@ -229,9 +376,12 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
             rotationScale = parentRotation * parentScale * local.rotation * local.scale;
             break;
         case KFbxNodeTransform::eInheritRrs: {
-            // The parent's own scaling is not passed on.
-            const KFbxNodeTransform parentOwn =
-                (*it)->GetParent()->GetParent() ? GetNodeTransformAt((*it)->GetParent(), time) : KFbxNodeTransform();
+            // The parent's own scaling is not passed on; the parent was
+            // worked out just before, at this time.
+            const KFbxNode* parent = n->GetParent();
+            KFbxNodeTransform parentOwn;
+            if (parent->GetParent())
+                std::memcpy(parentOwn.scaling, parent->evaluated.scaling, sizeof parentOwn.scaling);
             glm::dmat4 parentLocalScale = localTransform(parentOwn).scale;
             for (int c = 0; c < 3; ++c)
                 if (parentLocalScale[c][c] == 0.0) parentLocalScale[c][c] = 1.0;
@@ -246,6 +396,9 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
         const glm::dvec4 origin = global * glm::dvec4(glm::dvec3(local.whole[3]), 1.0);
         global = rotationScale;
         global[3] = glm::dvec4(glm::dvec3(origin), 1.0);
+        n->evaluated.stamp = stamp_;
+        std::memcpy(n->evaluated.global, glm::value_ptr(global), sizeof n->evaluated.global);
+        std::memcpy(n->evaluated.scaling, t.scaling, sizeof t.scaling);
     }
     return toKit(global);
 }

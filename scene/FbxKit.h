@@ -512,6 +512,17 @@ public:
     // The file's node, whose animated properties the evaluator reads; null
     // for a node made by hand.
     const ufbx_node* source = nullptr;
+
+    // The evaluator's last answer for the node, kept so that a frame works
+    // out each node once, its children from it: the global transform (column
+    // by column) and the animated scaling, good while the stamp is the
+    // evaluator's (the same time and stack).
+    struct Evaluated {
+        unsigned long long stamp = 0;
+        double global[16] = {};
+        double scaling[3] = {};
+    };
+    mutable Evaluated evaluated;
 };
 
 class KFbxAnimStack : public KFbxObject {
@@ -537,11 +548,17 @@ public:
 };
 
 // Node transforms at a time, from the animation stack set as the context.
+// Each node is worked out once a time: asked again at the same time and
+// stack, it and its ancestors give what they gave (a node changed by hand in
+// between keeps its old answer until the time or the stack changes).
 class KFbxAnimEvaluator {
 public:
     enum EPivotSet { eSourcePivot = 0 };
 
-    void SetContext(KFbxAnimStack* stack) { context_ = stack; }
+    KFbxAnimEvaluator();
+    ~KFbxAnimEvaluator();
+
+    void SetContext(KFbxAnimStack* stack);
 
     // The node's global transform at that time: its local transform under
     // its parent's global one, as its inherit type says. Only the source
@@ -552,10 +569,19 @@ public:
                                        bool forceEvaluation = false) const;
 
 private:
+    // Which layers of the context stack drive each node; made on first use.
+    struct Plan;
+    const Plan& plan() const;
+
     // The node's transform properties at that time, animation applied.
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
     KFbxAnimStack* context_ = nullptr;
+    mutable std::unique_ptr<Plan> plan_;
+    // Nodes whose Evaluated has this stamp were worked out at stampTime_.
+    mutable unsigned long long stamp_ = 0;
+    mutable KTime stampTime_;
+    mutable std::vector<const KFbxNode*> chain_;  // kept to spare an allocation a call
 };
 
 class KFbxScene : public KFbxObject {

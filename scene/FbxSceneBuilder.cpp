@@ -772,6 +772,75 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
 
 }  // namespace
 
+namespace {
+
+// Every frame draws each mesh node of the active level and works out it and
+// the nodes above it through the stack's layers (scene/FbxEvaluator.cpp): a
+// level whose frame would pass kMaxMeshNodes or kMaxFrameWork is refused.
+bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, std::string& error)
+{
+    // The nodes a frame works out, and each one's animated transform properties.
+    static const char* const kTransformProperties[] = {"Lcl Translation", "Lcl Rotation",  "Lcl Scaling",
+                                                       "RotationOffset",  "RotationPivot", "ScalingOffset",
+                                                       "ScalingPivot",    "PreRotation",   "PostRotation"};
+    std::vector<std::uint32_t> channels(file.nodes.count, 0);
+    std::vector<char> framed(file.nodes.count, 0);
+    // Animated properties linked to another property are blended through every layer.
+    std::size_t nodes = 0, meshNodes = 0, linked = 0;
+    std::vector<const KFbxNode*> open{scene.GetRootNode()};
+    while (!open.empty()) {
+        const KFbxNode* node = open.back();
+        open.pop_back();
+        for (const KFbxNode* child : node->children) open.push_back(child);
+        if (!node->GetMesh()) continue;
+        if (++meshNodes > kMaxMeshNodes) {
+            error = "The mesh nodes of " + fileName + " are more than the " + std::to_string(kMaxMeshNodes) +
+                    " a level may hold";
+            return false;
+        }
+        for (const KFbxNode* n = node; n && n->source && !framed[n->source->typed_id]; n = n->GetParent()) {
+            framed[n->source->typed_id] = 1;
+            ++nodes;
+            for (const char* name : kTransformProperties) {
+                const ufbx_prop* p = ufbx_find_prop(&n->source->element.props, name);
+                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED)) ++channels[n->source->typed_id];
+                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED) && (p->flags & UFBX_PROP_FLAG_CONNECTED)) ++linked;
+            }
+        }
+    }
+    if (nodes > kMaxFrameWork) {
+        error = "The nodes of " + fileName + " would take more than the " + std::to_string(kMaxFrameWork) +
+                " steps of work a frame may take";
+        return false;
+    }
+    // Each layer that drives a framed node blends each of its animated
+    // properties once. Layers are numbered across the stacks, so that a
+    // node is counted once a layer without clearing between stacks.
+    std::vector<std::size_t> lastLayer(file.nodes.count, 0);
+    std::size_t layerNumber = 0;
+    for (const KFbxAnimStack* stack : scene.animStacks) {
+        std::size_t work = nodes + (stack->anim ? linked * stack->anim->layers.count : 0);
+        for (std::size_t i = 0; stack->anim && i < stack->anim->layers.count; ++i) {
+            ++layerNumber;
+            for (const ufbx_anim_prop& driven : stack->anim->layers.data[i]->anim_props) {
+                if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
+                const std::uint32_t id = driven.element->typed_id;
+                if (id >= framed.size() || !framed[id] || lastLayer[id] == layerNumber) continue;
+                lastLayer[id] = layerNumber;
+                work += channels[id];
+            }
+        }
+        if (work > kMaxFrameWork) {
+            error = "The animation \"" + std::string(stack->GetName()) + "\" of " + fileName +
+                    " would take more than the " + std::to_string(kMaxFrameWork) + " steps of work a frame may take";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitches& switches, SceneMemory& memory,
                 std::string& error)
 {
@@ -828,7 +897,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitc
     scene.file = file;
     SceneMemoryShare share(memory);
     Builder builder(scene, *file, fileName, switches, share);
-    if (builder.build(error)) {
+    if (builder.build(error) && checkFrameWork(scene, *file, fileName, error)) {
         scene.holdMemory(std::move(share));
         return true;
     }

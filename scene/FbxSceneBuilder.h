@@ -34,8 +34,17 @@ constexpr std::size_t kCornerCost = 230;
 // Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
 // record and its GL buffer objects.
 constexpr std::size_t kMeshCost = 4096;
-// Bytes each node, material and texture of the kit's scene costs.
-constexpr std::size_t kObjectCost = 600;
+// Bytes each node, material and texture of the kit's scene costs; a node's
+// share of it holds the evaluator's answer for the node.
+constexpr std::size_t kObjectCost = 640;
+// Every frame draws, shadows and moves each mesh node of the active level:
+// a level may hold this many.
+constexpr std::size_t kMaxMeshNodes = 5000;
+// The work of one frame's animation, counted for every node the frame works
+// out (each mesh node and each node above one): 1 for the node, and 1 for
+// each layer that drives it times the node's animated transform properties
+// (each such pair is one step of the blend). The dearest stack counts.
+constexpr std::size_t kMaxFrameWork = 100000;
 // Memory ufbx may use for its work while it reads a file; freed after.
 constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;
 // Level files are read a piece at a time; a larger one would only take time.
@@ -51,8 +60,9 @@ constexpr std::size_t meshNodeCost(std::size_t corners)
 // take: not an FBX file ufbx reads within the limits above and the budget
 // (what memory has left, with what the scene holds of it, which comes back
 // when the scene is emptied for the file), a node graph that is no tree (a
-// cycle, a node with two parents) or is nested deeper than kMaxNodeDepth, or
-// a mesh whose polygons cannot be read. With nothing left the file is not
+// cycle, a node with two parents) or is nested deeper than kMaxNodeDepth, a
+// mesh whose polygons cannot be read, or more mesh nodes or frame work than
+// kMaxMeshNodes and kMaxFrameWork allow. With nothing left the file is not
 // read at all. fileName is the file's path, also the folder that relative
 // texture names start from. On success the scene holds the share of memory
 // the file took.

@@ -3,7 +3,8 @@
 #   start-up to the first frame: the game against a bare window and context;
 #   frame time on level 1, in the overview and facing the sun: the real
 #   renderer against a loop that only clears the shadow map and the window and
-#   swaps (frame_bench interleaves all three).
+#   swaps, and a level at the import's caps against level 1's overview
+#   (frame_bench interleaves all four).
 # Usage: bash scripts/bench.sh [start-up runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     }'\'' /tmp/startup.$$
   rm -f /tmp/startup.$$
   ../bench/frame_bench 300 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
-  grep -E "^(window|overview|facing|bare loop|ratio)" /tmp/frame.$$
+  grep -E "^(window|overview|facing|bare loop|ratio|level at|frame rate)" /tmp/frame.$$
   rm -f /tmp/frame.$$
 ' _ "$runs"

@@ -350,6 +350,18 @@ MEMORY_MB=1000 TIME_S=30 row "level2.fbx: a million triangles whose faces use 60
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 380,000 textured triangles, just within the budget" "runs: Return w" \
     "'$TOOLS/bigfbx' mesh 380000 1 level2.fbx" "^bound FBO!" "!Unable to import"
 
+# Every frame draws each mesh node of the active level and animates it and
+# the nodes above it through the layers that drive them: level 1 in files
+# that once took minutes a frame. Played, or refused for a cap at start.
+OVER_MESH_NODES='^Error: The mesh nodes of level1\.fbx are more than the 5000 a level may hold$'
+OVER_FRAME_WORK='^Error: The animation "Take" of level1\.fbx would take more than the 100000 steps of work a frame may take$'
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 1,000 mesh nodes below a chain of 999 nodes, 5,000 override layers" "runs" \
+    "'$TOOLS/bigfbx' layers override 999 1000 5000 level1.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 36,000 mesh nodes below a chain of 999 nodes, one layer" "exit 1" \
+    "'$TOOLS/bigfbx' layers shared 999 36000 1 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 1,000 mesh nodes at the root, 100,000 layers" "exit 1" \
+    "'$TOOLS/bigfbx' layers 0 1000 100000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
+
 # A file whose header declares the newer time unit (141,120,000 ticks a
 # second) plays its animation at the speed it gives, not 327 times faster:
 # level2 with its times in that unit.

@@ -17,7 +17,18 @@
        of its own like the one above, all sharing the one material.
      bigfbx materials <triangles> <materials> <file>
        Binary 7.4: one mesh like the one above on one model, its faces using
-       <materials> materials in turn (face f the material f mod <materials>). */
+       <materials> materials in turn (face f the material f mod <materials>).
+     bigfbx layers [override] [shared] [moved=<n>] <chain> <meshes> <layers> <file>
+       Binary 7.4: <chain> null models nested one below the other under the
+       root, and below the deepest (or the root, for a chain of 0) <meshes>
+       models with a one-triangle mesh each (no normals, no UVs; with
+       "shared" one mesh for all of them) and one untextured material they
+       share. The active stack "Take" (1 s) has <layers> layers, additive or
+       (with "override") override ones; layer k moves the <n> models (1
+       without "moved") from model k * <n> on, counting the chain's models,
+       then the mesh models, round and round. Each model moved has one curve
+       node, which every layer moving it shares, with a curve taking x from
+       0 to a thousandth over the second, so that the meshes stay in view. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -430,6 +441,187 @@ static int writeMeshes(FILE* f, unsigned long triangles, unsigned long models, u
     return !ferror(f);
 }
 
+/* An object record whose name carries its own class: "Name\0\1Class". */
+static size_t classedObject(struct Bytes* b, const char* record, unsigned long long id, const char* name,
+                            const char* classText)
+{
+    size_t at = begin(b, record), n = strlen(name), c = strlen(classText);
+    put8(b, 'L');
+    put64(b, id);
+    put8(b, 'S');
+    put32(b, (unsigned long)(n + 2 + c));
+    put(b, name, n);
+    put(b, "\0\1", 2);
+    put(b, classText, c);
+    str(b, "", 0);
+    values(b, at, 3);
+    return at;
+}
+
+/* A Properties70 record of one property: name, type, then an int or a string. */
+static void oneProperty(struct Bytes* b, const char* name, const char* type, const char* text, unsigned long number)
+{
+    size_t props = begin(b, "Properties70"), p;
+    values(b, props, 0);
+    p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, type, strlen(type));
+    str(b, "", 0);
+    str(b, "", 0);
+    if (text) {
+        str(b, text, strlen(text));
+    } else {
+        put8(b, 'I');
+        put32(b, number);
+    }
+    values(b, p, 5);
+    end(b, p, 0);
+    end(b, props, 1);
+}
+
+/* A one-triangle mesh with no layer elements: the least a mesh node takes. */
+static void bareTriangle(struct Bytes* b, unsigned long long id)
+{
+    static const double vertices[9] = {0, 0, 0, 7.5, 0, 0, 0, 0, 7.5};
+    static const int corners[3] = {0, 1, ~2};
+    size_t at = object(b, "Geometry", id, "Tri", "Mesh");
+    arrayRecord(b, "Vertices", 'd', vertices, 9, 9);
+    arrayRecord(b, "PolygonVertexIndex", 'i', corners, 3, 3);
+    end(b, at, 1);
+}
+
+#define STACK_ID 5000000000ULL
+#define LAYER_ID 6000000000ULL
+#define VALUE_ID 7000000000ULL
+
+/* An array record of raw (unpacked) elements of <size> bytes. */
+static void rawArray(struct Bytes* b, const char* name, char type, const void* data, unsigned long count, size_t size)
+{
+    size_t at = begin(b, name);
+    put8(b, (unsigned)type);
+    put32(b, count);
+    put32(b, 0);
+    put32(b, (unsigned long)(count * size));
+    put(b, data, count * size);
+    values(b, at, 1);
+    end(b, at, 0);
+}
+
+/* Two linear keys: 0 at 0 s, a thousandth at 1 s. */
+static void linearCurve(struct Bytes* b, unsigned long long id)
+{
+    static const long long times[2] = {0, 46186158000LL};
+    static const float keys[2] = {0.0f, 0.001f};
+    static const int flags[1] = {0x4};
+    static const int data[4] = {0, 0, 218434821, 0};
+    static const int refs[1] = {2};
+    size_t at = classedObject(b, "AnimationCurve", id, "", "AnimCurve");
+    rawArray(b, "KeyTime", 'l', times, 2, 8);
+    rawArray(b, "KeyValueFloat", 'f', keys, 2, 4);
+    rawArray(b, "KeyAttrFlags", 'i', flags, 1, 4);
+    rawArray(b, "KeyAttrDataFloat", 'f', data, 4, 4);
+    rawArray(b, "KeyAttrRefCount", 'i', refs, 1, 4);
+    end(b, at, 1);
+}
+
+#define CURVE_ID 8000000000ULL
+
+static int writeLayers(FILE* f, unsigned long chain, unsigned long meshes, unsigned long layers, unsigned long moved,
+                       int override, int shared)
+{
+    static const unsigned char nullRecord[13];
+    struct Bytes b = {NULL, 0, 0};
+    size_t header, section, at, take;
+    unsigned long i, j, models = chain + meshes;
+    unsigned long curveNodes = (unsigned long long)layers * moved < models ? layers * moved : models;
+    char name[32];
+    fileHeader(&b);
+
+    header = begin(&b, "FBXHeaderExtension");
+    values(&b, header, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, header, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    for (i = 0; i < (shared ? 1 : meshes); ++i) bareTriangle(&b, GEOMETRY_ID + i);
+    for (i = 0; i < models; ++i) {
+        snprintf(name, sizeof name, i < chain ? "C%lu" : "M%lu", i < chain ? i : i - chain);
+        at = object(&b, "Model", MODEL_ID + i, name, i < chain ? "Null" : "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+    }
+    at = object(&b, "Material", MATERIAL_ID, "Grey", "");
+    intRecord(&b, "Version", 102);
+    stringRecord(&b, "ShadingModel", "lambert");
+    end(&b, at, 1);
+    at = classedObject(&b, "AnimationStack", STACK_ID, "Take", "AnimStack");
+    end(&b, at, 1);
+    for (i = 0; i < layers; ++i) {
+        at = classedObject(&b, "AnimationLayer", LAYER_ID + i, "", "AnimLayer");
+        if (override) oneProperty(&b, "BlendMode", "enum", NULL, 1);
+        end(&b, at, 1);
+    }
+    for (i = 0; i < curveNodes; ++i) {
+        at = classedObject(&b, "AnimationCurveNode", VALUE_ID + i, "T", "AnimCurveNode");
+        end(&b, at, 1);
+        linearCurve(&b, CURVE_ID + i);
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < chain; ++i) connection(&b, MODEL_ID + i, i ? MODEL_ID + i - 1 : 0, NULL);
+    for (i = 0; i < meshes; ++i) {
+        connection(&b, MODEL_ID + chain + i, chain ? MODEL_ID + chain - 1 : 0, NULL);
+        connection(&b, GEOMETRY_ID + (shared ? 0 : i), MODEL_ID + chain + i, NULL);
+        connection(&b, MATERIAL_ID, MODEL_ID + chain + i, NULL);
+    }
+    for (i = 0; i < layers; ++i) {
+        connection(&b, LAYER_ID + i, STACK_ID, NULL);
+        for (j = 0; j < moved; ++j)
+            connection(&b, VALUE_ID + ((unsigned long long)i * moved + j) % models, LAYER_ID + i, NULL);
+    }
+    for (i = 0; i < curveNodes; ++i) {
+        connection(&b, CURVE_ID + i, VALUE_ID + i, "d|X");
+        connection(&b, VALUE_ID + i, MODEL_ID + i, "Lcl Translation");
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Documents");
+    values(&b, section, 0);
+    at = begin(&b, "Document");
+    put8(&b, 'L');
+    put64(&b, 1);
+    str(&b, "", 0);
+    str(&b, "Scene", 5);
+    values(&b, at, 3);
+    oneProperty(&b, "ActiveAnimStackName", "KString", "Take", 0);
+    end(&b, at, 1);
+    end(&b, section, 1);
+
+    section = begin(&b, "Takes");
+    values(&b, section, 0);
+    take = begin(&b, "Take");
+    str(&b, "Take", 4);
+    values(&b, take, 1);
+    at = begin(&b, "LocalTime");
+    put8(&b, 'L');
+    put64(&b, 0);
+    put8(&b, 'L');
+    put64(&b, 46186158000ULL);
+    values(&b, at, 2);
+    end(&b, at, 0);
+    end(&b, take, 1);
+    end(&b, section, 1);
+    put(&b, nullRecord, sizeof nullRecord);
+
+    fwrite(b.data, 1, b.size, f);
+    free(b.data);
+    return !ferror(f);
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
@@ -438,10 +630,39 @@ int main(int argc, char** argv)
     const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0;
     FILE* f;
     int ok;
+    if (strcmp(mode, "layers") == 0) {
+        unsigned long chain, meshes, layers, moved = 1;
+        int override = 0, shared = 0, a = 2;
+        for (; a < argc; ++a) {
+            if (strcmp(argv[a], "override") == 0) override = 1;
+            else if (strcmp(argv[a], "shared") == 0) shared = 1;
+            else if (strncmp(argv[a], "moved=", 6) == 0) moved = strtoul(argv[a] + 6, NULL, 10);
+            else break;
+        }
+        if (argc - a != 4) return 2;
+        chain = strtoul(argv[a], NULL, 10);
+        meshes = strtoul(argv[a + 1], NULL, 10);
+        layers = strtoul(argv[a + 2], NULL, 10);
+        if (chain >= 1000 || meshes == 0 || meshes > 1000000UL || layers > 10000000UL || moved == 0 ||
+            moved > chain + meshes)
+            return 2;
+        f = fopen(argv[a + 3], "wb");
+        if (!f) {
+            perror(argv[a + 3]);
+            return 1;
+        }
+        ok = writeLayers(f, chain, meshes, layers, moved, override, shared);
+        if (fclose(f) != 0 || !ok) {
+            perror(argv[a + 3]);
+            return 1;
+        }
+        return 0;
+    }
     if (!(one && argc == 4) && !(two && argc == 5)) {
         fprintf(stderr, "usage: bigfbx template|keytimes|meshes <count> <file>\n"
                         "       bigfbx mesh <triangles> <models> <file>\n"
-                        "       bigfbx materials <triangles> <materials> <file>\n");
+                        "       bigfbx materials <triangles> <materials> <file>\n"
+                        "       bigfbx layers [override] [shared] [moved=<n>] <chain> <meshes> <layers> <file>\n");
         return 2;
     }
     count = strtoul(argv[2], NULL, 10);

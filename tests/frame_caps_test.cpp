@@ -1,0 +1,143 @@
+// The caps on what a frame of a level draws and animates: the mesh nodes, and
+// the work of the frame's animation (each node a frame works out, and each
+// layer that drives such a node times its animated transform properties).
+// Each file stands exactly at a cap, or one step past it.
+#include "scene/FbxKit.h"
+#include "scene/FbxSceneBuilder.h"
+#include "tests/ScratchFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fbxscene::kMaxFrameWork;
+using fbxscene::kMaxMeshNodes;
+
+const char* const kChannels[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "RotationOffset", "RotationPivot",
+                                 "ScalingOffset", "ScalingPivot", "PreRotation", "PostRotation"};
+
+// An ASCII file of models, one shared one-triangle mesh and animation stacks,
+// written record by record.
+struct Text {
+    std::string objects, links;
+    long long nextId = 1;
+
+    long long model(const std::string& name, long long parent, bool mesh)
+    {
+        const long long id = nextId++;
+        objects += "\tModel: " + std::to_string(id) + ", \"Model::" + name + "\", \"" + (mesh ? "Mesh" : "Null") +
+                   "\" {\n\t}\n";
+        link(id, parent);
+        if (mesh) link(kGeometry, id);
+        return id;
+    }
+    long long object(const char* record, const char* cls, const std::string& name = std::string())
+    {
+        const long long id = nextId++;
+        objects += std::string("\t") + record + ": " + std::to_string(id) + ", \"" + cls + "::" + name +
+                   "\", \"\" {\n\t}\n";
+        return id;
+    }
+    void link(long long child, long long parent, const char* property = nullptr)
+    {
+        links += std::string("\tC: \"") + (property ? "OP" : "OO") + "\"," + std::to_string(child) + "," +
+                 std::to_string(parent) + (property ? std::string(",\"") + property + "\"" : std::string()) + "\n";
+    }
+    // Curve nodes, without curves, on every channel of the node.
+    std::vector<long long> channels(long long node)
+    {
+        std::vector<long long> values;
+        for (const char* channel : kChannels) {
+            values.push_back(object("AnimationCurveNode", "AnimCurveNode"));
+            link(values.back(), node, channel);
+        }
+        return values;
+    }
+    // A stack of `layers` layers, each driving every channel of `node`; the
+    // first one drives `firstOnly`'s as well.
+    void stack(const std::string& name, long long layers, long long node, long long firstOnly = 0)
+    {
+        const long long id = object("AnimationStack", "AnimStack", name);
+        const std::vector<long long> every = channels(node);
+        const std::vector<long long> first = firstOnly ? channels(firstOnly) : std::vector<long long>();
+        for (long long i = 0; i < layers; ++i) {
+            const long long layer = object("AnimationLayer", "AnimLayer");
+            link(layer, id);
+            for (long long value : every) link(value, layer);
+            for (long long value : i == 0 ? first : std::vector<long long>()) link(value, layer);
+        }
+    }
+    std::string write(const std::string& name) const
+    {
+        const std::string path = scratchDir() + "/" + name + ".fbx";
+        std::ofstream out(path);
+        out << "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n"
+            << "\tGeometry: " << kGeometry << ", \"Geometry::Tri\", \"Mesh\" {\n"
+            << "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
+            << "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
+            << objects << "}\nConnections:  {\n" << links << "}\n";
+        return path;
+    }
+    static constexpr long long kGeometry = 999999999;
+};
+
+std::string build(const std::string& path)
+{
+    KFbxScene scene("");
+    std::string error;
+    if (!fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), fbxscene::kLevelsMemoryBudget, error))
+        return error;
+    return "built";
+}
+
+TEST(FrameCaps, MeshNodesUpToTheCap)
+{
+    for (const std::size_t count : {kMaxMeshNodes, kMaxMeshNodes + 1}) {
+        SCOPED_TRACE(count);
+        Text file;
+        for (std::size_t i = 0; i < count; ++i) file.model("M" + std::to_string(i), 0, true);
+        const std::string path = file.write("meshes" + std::to_string(count));
+        EXPECT_EQ(build(path), count <= kMaxMeshNodes ? "built"
+                                                       : "The mesh nodes of " + path + " are more than the " +
+                                                             std::to_string(kMaxMeshNodes) + " a level may hold");
+    }
+}
+
+// A chain of 998 nodes with two mesh nodes at its foot: 1000 nodes a frame
+// works out, the chain once. The chain's first node has all nine transform properties driven
+// by every layer of "Take", as many layers as bring the work to the cap: a
+// layer counts once a node, however many of its properties it drives. A
+// node no mesh hangs below, driven by the first layer, costs the frame
+// nothing; so does another stack, counted on its own. Past the cap by one: a
+// second mesh node.
+TEST(FrameCaps, FrameWorkUpToTheCap)
+{
+    const long long chain = 998, framed = chain + 2;
+    const long long layers = (static_cast<long long>(kMaxFrameWork) - framed) / 9;
+    ASSERT_EQ(framed + 9 * layers, static_cast<long long>(kMaxFrameWork)) << "the file must stand at the cap";
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        Text file;
+        long long parent = 0, first = 0;
+        for (long long i = 1; i <= chain; ++i) {
+            parent = file.model("C" + std::to_string(i), parent, false);
+            if (i == 1) first = parent;
+        }
+        file.model("Foot", parent, true);
+        file.model("Toe", parent, true);
+        if (past) file.model("Second", 0, true);
+        const long long aside = file.model("Aside", 0, false);
+        file.stack("Take", layers, first, aside);
+        file.stack("Other", 1, first);
+        const std::string path = file.write(past ? "work_past" : "work_at");
+        EXPECT_EQ(build(path), past ? "The animation \"Take\" of " + path + " would take more than the " +
+                                          std::to_string(kMaxFrameWork) + " steps of work a frame may take"
+                                    : "built");
+    }
+}
+
+}  // namespace
