@@ -87,9 +87,10 @@ struct Text {
 
 std::string build(const std::string& path)
 {
+    SceneMemory memory;
     KFbxScene scene("");
     std::string error;
-    if (!fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), fbxscene::kLevelsMemoryBudget, error))
+    if (!fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), memory, error))
         return error;
     return "built";
 }
