@@ -170,8 +170,11 @@ ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& n
         return decodeChecked(bytes.data(), bytes.size(), header, &bytes, 0, source, memory);
     }
     // The rest of the file, counted before it is read; a file that has grown
-    // or shrunk since fstat is not read on.
-    if (memory && !memory->take(total)) {
+    // or shrunk since fstat is not read on. A picture whose decoding cannot
+    // fit by what the prefix declares (the whole file declares no less) is
+    // not read either.
+    const bool fits = !memory || header.problem || TextureMemory::decodeBytes(header, total) <= memory->left();
+    if (memory && (!fits || !memory->take(total))) {
         ImageLoadResult over;
         over.outcome = ImageLoad::OverBudget;
         return over;
