@@ -1,6 +1,7 @@
 #include "scene/Mesh.h"
 
 #include "image/DevilDecoder.h"
+#include "image/ImageFile.h"
 #include "image/ImageHeader.h"
 #include "platform/FileRead.h"
 #include "scene/TextureMemory.h"
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -61,30 +61,6 @@ TextureImage* said(const ImageLoadResult& result, const std::string& name, Textu
     if (result.outcome == ImageLoad::OverBudget) memory->reportOverBudget(name);
     if (result.outcome == ImageLoad::Refused) refuse(name);
     return result.image;
-}
-
-// A header check needs no more than this of most files; only a check that
-// walks the file (PNG chunks, GIF frames, TIFF pages) reads on.
-constexpr std::size_t kHeaderPrefixBytes = 64 * 1024;
-
-// Reads from fd until bytes holds limit bytes or the file ends; false when
-// a read fails.
-bool readUpTo(int fd, std::vector<unsigned char>& bytes, std::size_t limit)
-{
-    while (bytes.size() < limit) {
-        const std::size_t at = bytes.size();
-        const std::size_t want = std::min<std::size_t>(limit - at, std::size_t(1) << 20);
-        bytes.resize(at + want);
-        const ssize_t got = ::read(fd, bytes.data() + at, want);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(at);
-            continue;
-        }
-        bytes.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
-        if (got < 0) return false;
-        if (got == 0) break;
-    }
-    return true;
 }
 
 // Decodes checked bytes. What decoding holds at its peak is taken from
@@ -158,9 +134,9 @@ ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& n
 {
     ImageLoadResult refused;
     std::vector<unsigned char> bytes;
-    if (!readUpTo(fd, bytes, kHeaderPrefixBytes)) return refused;
+    if (!readImageBytes(fd, bytes, kImageHeaderPrefixBytes)) return refused;
     // A file that ended within the prefix is whole, whatever fstat said.
-    const bool whole = bytes.size() < kHeaderPrefixBytes;
+    const bool whole = bytes.size() < kImageHeaderPrefixBytes;
     const std::size_t total = whole ? bytes.size() : std::max(size, bytes.size());
     bool wantsMore = false;
     ImageHeader header = checkImagePrefix(bytes.data(), bytes.size(), total, name, maxTextureSide(), wantsMore);
@@ -180,7 +156,7 @@ ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& n
         return over;
     }
     bytes.reserve(total);
-    const bool read = readUpTo(fd, bytes, total + 1) && bytes.size() == total;
+    const bool read = readImageBytes(fd, bytes, total + 1) && bytes.size() == total;
     if (read) header = checkImage(bytes.data(), bytes.size(), name, maxTextureSide());
     if (!read || header.problem) {
         if (memory) memory->giveBack(total);
