@@ -3,6 +3,8 @@
 #include "scene/FbxKit.h"
 #include "scene/Mesh.h"
 #include "scene/SceneModel.h"
+#include "scene/TextureFiles.h"
+#include "scene/TextureMemory.h"
 
 #include <GL/glew.h>
 
@@ -24,12 +26,16 @@ void release(SceneModel& model)
         if (mesh->texture) glDeleteTextures(1, &mesh->texture);
         delete mesh;
     }
-    for (TextureImage* image : model.textures) {
-        delete[] image->pixels;
-        delete image;
-    }
+    // The texture objects' bytes, then the pictures with theirs: the next
+    // file starts with the whole texture budget, as a fresh game would.
+    g_levelTextureMemory.giveBack(model.textureObjectBytes);
+    model.textureObjectBytes = 0;
+    g_levelTextureFiles.clear();
+    g_levelTextureMemory.forgetReports();
     model.meshList.clear();
     model.textures.clear();
+    model.textureIndex.clear();
+    model.imagesHeld.clear();
 }
 
 // One file in a folder of its own, removed when the process that made it ends
@@ -78,6 +84,7 @@ Outcome importFile(const std::string& path)
         g_pickColor[2] = 0.0f;
         SceneModel model(scene);
         outcome.meshes = static_cast<int>(model.meshList.size());
+        for (const Mesh* mesh : model.meshList) outcome.texturedMeshes += mesh->textured ? 1 : 0;
         // The animation step the frames run, over the whole span and past it.
         for (int step = 0; step < 4; ++step) model.animate(700, {}, true);
         release(model);

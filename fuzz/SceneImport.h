@@ -12,6 +12,7 @@ namespace sceneimport {
 struct Outcome {
     bool imported = false;  // Initialize and Import both succeeded
     int meshes = 0;         // meshes the scene model built
+    int texturedMeshes = 0; // of them, those drawn with their texture
 };
 
 // Imports the file and, when it imports, builds a SceneModel from it (a GL

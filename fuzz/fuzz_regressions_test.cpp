@@ -4,7 +4,9 @@
 // through fails here.
 #include "fuzz/ImageLoad.h"
 #include "fuzz/SceneImport.h"
+#include "scene/TextureMemory.h"
 #include "tests/GlTestContext.h"
+#include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +75,31 @@ TEST(ImageLoadRegressions, InputsDecodingToMoreThanTheirHeadersSayAreRefused)
         SCOPED_TRACE(name);
         EXPECT_FALSE(imageload::loadAndUploadFile(std::string(GAME_IMAGE_REGRESSIONS_DIR) + "/" + name));
     }
+}
+
+// A fuzz run imports thousands of files in one process: each import gives
+// back what it took of the texture budget, so every one keeps its textures
+// (a 1024 x 1024 picture and its texture object take 13 MB; without the
+// give-back the 23rd import finds the budget full).
+TEST(SceneImportRegressions, EveryImportInOneProcessKeepsItsTextures)
+{
+    ASSERT_TRUE(GlTestContext::ensure());
+    const std::string picture = scratchDir() + "/picture.bmp";
+    auto paint = [&](int i) {
+        writeBmp(picture, 1024, 1024, [i](int x, int y) { return glm::ivec3(x & 255, y & 255, i); });
+    };
+    fbxw::Scene scene;
+    const int material = scene.addMaterial(fbxw::Material::lambert("M", {0, 0, 0}, {1, 1, 1}, picture));
+    scene.addNode("B", -1, scene.addMesh(fbxw::makeBox("G", {0, 0, 0}, {1, 1, 1})), material);
+    const std::string path = writeScratchScene(scene, "textured");
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        // A new picture each time, as each fuzz input brings its own.
+        paint(i);
+        const sceneimport::Outcome outcome = sceneimport::importFile(path);
+        ASSERT_TRUE(outcome.imported);
+        EXPECT_EQ(outcome.meshes, 1);
+        ASSERT_EQ(outcome.texturedMeshes, 1);
+    }
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
 }

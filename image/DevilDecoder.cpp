@@ -2,6 +2,7 @@
 
 #include <IL/il.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -72,9 +73,42 @@ ILenum devilType(ImageFormat format)
     return IL_TYPE_UNKNOWN;
 }
 
+// Bytes a band of rows of DevIL's picture may take: its conversion makes a
+// copy of the band, one at the target's type and one in RGBA.
+constexpr std::uint64_t kCopyBandBytes = std::uint64_t(256) << 10;
+
+std::uint64_t bandRows(std::uint32_t width)
+{
+    const std::uint64_t rows = kCopyBandBytes / (8 * std::uint64_t(width ? width : 1));
+    return rows ? rows : 1;
+}
+
+std::uint64_t g_decodeCount = 0;
+
 } // namespace
 
+std::uint64_t decodeCopyBytes(std::uint32_t width)
+{
+    // The band at up to 8 bytes a pixel, at one byte a channel, and as RGBA.
+    return bandRows(width) * width * (8 + 4 + 4);
+}
+
+std::uint64_t decodeCount()
+{
+    return g_decodeCount;
+}
+
 bool decodeImage(const unsigned char* data, std::size_t size, const ImageHeader& checked, unsigned char* rgba)
+{
+    struct Into : DecodeSteps {
+        unsigned char* rgba;
+        unsigned char* output() override { return rgba; }
+    } into;
+    into.rgba = rgba;
+    return decodeImage(data, size, checked, into);
+}
+
+bool decodeImage(const unsigned char* data, std::size_t size, const ImageHeader& checked, DecodeSteps& steps)
 {
     ilEnable(IL_ORIGIN_SET);
     // DevIL's own picture is freed on every way out, refused or not.
@@ -83,7 +117,10 @@ bool decodeImage(const unsigned char* data, std::size_t size, const ImageHeader&
         DevilImage() { ilGenImages(1, &name); ilBindImage(name); }
         ~DevilImage() { ilDeleteImages(1, &name); }
     } image;
-    if (!ilLoadL(devilType(checked.format), data, static_cast<ILuint>(size))) return false;
+    ++g_decodeCount;
+    const bool read = ilLoadL(devilType(checked.format), data, static_cast<ILuint>(size));
+    steps.loaded();
+    if (!read) return false;
     const int width = ilGetInteger(IL_IMAGE_WIDTH);
     const int height = ilGetInteger(IL_IMAGE_HEIGHT);
     if (width <= 0 || height <= 0) return false;
@@ -99,6 +136,18 @@ bool decodeImage(const unsigned char* data, std::size_t size, const ImageHeader&
             pixelBytes * pixelCount ||
         !devilIndicesInPalette(pixelCount))
         return false;
-    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGBA, IL_UNSIGNED_BYTE, rgba);
+    // A picture whose rows lie the other way up would be turned over whole
+    // for every band copied.
+    if (ilGetInteger(IL_IMAGE_ORIGIN) != ilGetInteger(IL_ORIGIN_MODE)) return false;
+    unsigned char* rgba = steps.output();
+    if (!rgba) return false;
+    // A band at a time: DevIL converts through copies as large as what it is
+    // asked for.
+    const std::uint64_t band = bandRows(checked.width);
+    for (std::uint64_t y = 0; y < checked.height; y += band) {
+        const std::uint64_t rows = std::min<std::uint64_t>(band, checked.height - y);
+        ilCopyPixels(0, static_cast<ILuint>(y), 0, static_cast<ILuint>(width), static_cast<ILuint>(rows), 1, IL_RGBA,
+                     IL_UNSIGNED_BYTE, rgba + y * checked.width * 4);
+    }
     return true;
 }

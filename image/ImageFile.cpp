@@ -1,11 +1,21 @@
 #include "image/ImageFile.h"
 
-#include "image/ImageHeader.h"
-#include "platform/FileRead.h"
+#include <unistd.h>
 
-bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes)
+#include <algorithm>
+#include <cerrno>
+
+bool readImageBytes(int fd, std::vector<unsigned char>& bytes, std::size_t limit)
 {
-    // Read here, not by DevIL: only a regular file, and no more of it than an
-    // image may take.
-    return readRegularFile(path, kImageFileByteLimit, bytes) == FileRead::Ok;
+    while (bytes.size() < limit) {
+        const std::size_t at = bytes.size();
+        const std::size_t want = std::min<std::size_t>(limit - at, std::size_t(1) << 20);
+        bytes.resize(at + want);
+        const ssize_t got = ::read(fd, bytes.data() + at, want);
+        bytes.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+    }
+    return true;
 }

@@ -1,9 +1,15 @@
-// The bytes of an image file, read before anything looks at them.
+// The bytes of an image file, read before anything looks at them: a prefix
+// for the header check first, the rest only when the check wants it.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
-// Reads the file at path into bytes: only a regular file, and no more of it
-// than an image file may take (kImageFileByteLimit). False otherwise.
-bool readImageFile(const std::string& path, std::vector<unsigned char>& bytes);
+// Bytes a header check reads before the rest of the file: enough for every
+// header but those of a check that walks the file (PNG chunks, GIF frames,
+// TIFF pages).
+constexpr std::size_t kImageHeaderPrefixBytes = 64 * 1024;
+
+// Appends what fd holds to bytes until bytes holds limit bytes or the file
+// ends. False when a read fails.
+bool readImageBytes(int fd, std::vector<unsigned char>& bytes, std::size_t limit);

@@ -53,10 +53,11 @@ ImageFormat formatOfContent(const Bytes& b)
 } // namespace
 } // namespace imageheader
 
-ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const std::string& name)
+namespace {
+
+ImageHeader readHeader(const imageheader::Bytes& b, const std::string& name)
 {
     using namespace imageheader;
-    const Bytes b{data, data ? size : 0};
     const ImageFormat named = formatOfName(name);
     const ImageFormat content = formatOfContent(b);
     const ImageFormat format = named != ImageFormat::None ? named : content;
@@ -82,6 +83,13 @@ ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const s
     return refuse(ImageHeader(), "not an image format that is read");
 }
 
+} // namespace
+
+ImageHeader readImageHeader(const unsigned char* data, std::size_t size, const std::string& name)
+{
+    return readHeader(imageheader::Bytes{data, data ? size : 0}, name);
+}
+
 const char* imageLimitProblem(const ImageHeader& header, std::uint32_t maxSide)
 {
     if (header.width > maxSide || header.height > maxSide) return "larger than the largest texture";
@@ -90,14 +98,25 @@ const char* imageLimitProblem(const ImageHeader& header, std::uint32_t maxSide)
     return nullptr;
 }
 
-ImageHeader checkImage(const unsigned char* data, std::size_t size, const std::string& name, std::uint32_t maxSide)
+ImageHeader checkImagePrefix(const unsigned char* data, std::size_t available, std::size_t size,
+                             const std::string& name, std::uint32_t maxSide, bool& wantsMore)
 {
+    wantsMore = false;
     if (size > kImageFileByteLimit) {
         ImageHeader header;
         header.problem = "larger than an image file may be";
         return header;
     }
-    ImageHeader header = readImageHeader(data, size, name);
+    if (!data) available = size = 0;
+    const imageheader::Bytes b{data, size, available < size ? available : size};
+    ImageHeader header = readHeader(b, name);
+    wantsMore = b.wantsMore;
     if (!header.problem) header.problem = imageLimitProblem(header, maxSide);
     return header;
+}
+
+ImageHeader checkImage(const unsigned char* data, std::size_t size, const std::string& name, std::uint32_t maxSide)
+{
+    bool wantsMore = false;
+    return checkImagePrefix(data, size, size, name, maxSide, wantsMore);
 }

@@ -53,6 +53,9 @@ struct ImageHeader {
     // TIFF's pages in whole tiles, a DDS's mipmaps). A pixel of more than 8
     // bytes (a DDS of floats) counts twice.
     std::uint64_t pixels = 0;
+    // The most bytes a pixel of DevIL's pictures takes: 8 (16-bit RGBA; a
+    // larger pixel counts twice in pixels), 4 for a PNG of 8-bit channels.
+    std::uint64_t pixelBytes = 8;
     const char* problem = nullptr;  // why the file is refused; null when it is not
 };
 
@@ -73,3 +76,10 @@ const char* imageLimitProblem(const ImageHeader& header, std::uint32_t maxSide);
 // picture decoding hands back, and its pixels what DevIL holds while it
 // decodes.
 ImageHeader checkImage(const unsigned char* data, std::size_t size, const std::string& name, std::uint32_t maxSide);
+
+// The same check over the first `available` bytes of a file of `size` bytes,
+// before the rest is read. wantsMore is set when the check asked for bytes
+// past them: its verdict is then open, and the whole file must be checked.
+// Otherwise the verdict is the whole file's.
+ImageHeader checkImagePrefix(const unsigned char* data, std::size_t available, std::size_t size,
+                             const std::string& name, std::uint32_t maxSide, bool& wantsMore);

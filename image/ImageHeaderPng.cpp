@@ -28,7 +28,10 @@ ImageHeader readPng(const Bytes& b)
         if (std::memcmp(b.data + pos + 4, "IEND", 4) == 0) break;
         pos += 12 + static_cast<std::size_t>(length);
     }
-    return sized(ImageFormat::Png, width, height);
+    ImageHeader png = sized(ImageFormat::Png, width, height);
+    // At most four channels, at the file's depth (DevIL keeps 16 bits).
+    png.pixelBytes = b.u8(24) == 16 ? 8 : 4;
+    return png;
 }
 
 } // namespace imageheader

@@ -10,14 +10,24 @@
 namespace imageheader {
 
 // Bounds-checked little- and big-endian reads over the file's bytes.
+// The data may be only the first `available` bytes of a file of `size`: a
+// check that asks for bytes past them is told they are not there, and
+// wantsMore records that the whole file must decide.
 struct Bytes {
     const unsigned char* data;
     std::size_t size;
+    std::size_t available = size;
+    mutable bool wantsMore = false;
 
     // n bytes from at lie inside the data.
-    bool has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
+    bool has(std::size_t at, std::size_t n) const { return has64(at, n); }
     // n bytes from at (a 64-bit offset) lie inside the data.
-    bool has64(std::uint64_t at, std::uint64_t n) const { return at <= size && n <= size - at; }
+    bool has64(std::uint64_t at, std::uint64_t n) const
+    {
+        if (at <= available && n <= available - at) return true;
+        if (at <= size && n <= size - at) wantsMore = true;
+        return false;
+    }
     std::uint32_t u8(std::size_t at) const { return data[at]; }
     std::uint32_t le16(std::size_t at) const { return data[at] | (data[at + 1] << 8); }
     std::uint32_t be16(std::size_t at) const { return (data[at] << 8) | data[at + 1]; }

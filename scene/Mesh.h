@@ -70,6 +70,24 @@ TextureImage* loadImageFile(const std::string& path, KFbxTexture* source, Textur
 TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source,
                             TextureMemory* memory = nullptr);
 
+// How a load ended, for callers that say so themselves.
+enum class ImageLoad { Loaded, Refused, OverBudget };
+struct ImageLoadResult {
+    ImageLoad outcome = ImageLoad::Refused;
+    TextureImage* image = nullptr;  // new, when loaded
+};
+
+// loadImageFile for a regular file already open on fd, of the size fstat
+// gives; prints nothing. Only a prefix is read before the header check;
+// the rest, when the check passes or needs it, is counted in memory before
+// it is read.
+ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& name, KFbxTexture* source,
+                                  TextureMemory* memory);
+// loadImageData, printing nothing. The bytes stay the caller's: they are not
+// counted in memory.
+ImageLoadResult loadImageBytes(const unsigned char* data, size_t size, const std::string& name,
+                               KFbxTexture* source, TextureMemory* memory);
+
 // A new GL texture of the image, bound: linear filtering, and its mipmaps
 // when asked for (a mesh's texture has them, a flare bitmap not).
 GLuint uploadTexture(const TextureImage& image, bool mipmaps);

@@ -1,5 +1,6 @@
 #include "scene/SceneModel.h"
 
+#include "scene/TextureFiles.h"
 #include "scene/TextureMemory.h"
 
 #include <GL/glew.h>
@@ -85,17 +86,20 @@ void SceneModel::loadTextures(KFbxNode* node, std::vector<TextureImage*>& images
 
 void SceneModel::loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& images)
 {
-    for (const TextureImage* image : images)
-        if (image->source == texture) return;
+    // A texture that failed is said again for each material naming it, from
+    // its file's remembered outcome.
+    const auto known = textureIndex.find(texture);
+    if (known != textureIndex.end() && known->second) return;
 
     // A texture the scene file carries loads from its bytes; the file name
-    // still names it in the console.
+    // still names it in the console. A file named before, by this level or
+    // another, is not loaded again.
     const KFbxTexture::Content embedded = texture->GetEmbeddedContent();
-    TextureImage* image = embedded.empty()
-                              ? loadImageFile(texture->GetFileName(), texture, &g_levelTextureMemory)
-                              : loadImageData(embedded.data, embedded.size, texture->GetFileName(), texture,
-                                              &g_levelTextureMemory);
-    if (image) images.push_back(image);
+    const TextureImage* image =
+        embedded.empty() ? g_levelTextureFiles.file(texture->GetFileName(), texture)
+                         : g_levelTextureFiles.embedded(embedded.data, embedded.size, texture->GetFileName(), texture);
+    textureIndex[texture] = image;
+    if (image && imagesHeld.insert(image).second) images.push_back(const_cast<TextureImage*>(image));
 }
 
 void SceneModel::selectAnimStack(int index)
@@ -227,22 +231,26 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
 
     // Diffuse texture: each textured mesh gets its own texture object.
     const TextureImage* image = nullptr;
+    KFbxTexture* texture = nullptr;
     if (material) {
         const KFbxProperty diffuse = material->FindProperty("DiffuseColor");
         KFbxObject* source = diffuse.IsValid() ? diffuse.GetSrcObject(KFbxTexture::ClassId, 0) : nullptr;
-        if (KFbxTexture* texture = KFbxCast<KFbxTexture>(source)) {
-            for (const TextureImage* candidate : textures)
-                if (candidate->source == texture) {
-                    image = candidate;
-                    break;
-                }
+        texture = KFbxCast<KFbxTexture>(source);
+        if (texture) {
+            const auto found = textureIndex.find(texture);
+            if (found != textureIndex.end()) image = found->second;
         }
     }
     // Each mesh's texture object counts against the levels' texture budget;
     // past it the mesh is drawn with its material colours.
-    if (image && !g_levelTextureMemory.take(TextureMemory::textureObjectBytes(image->width, image->height))) {
-        g_levelTextureMemory.reportOverBudget(image->source->GetFileName());
-        image = nullptr;
+    if (image) {
+        const std::size_t objectBytes = TextureMemory::textureObjectBytes(image->width, image->height);
+        if (g_levelTextureMemory.take(objectBytes)) {
+            textureObjectBytes += objectBytes;
+        } else {
+            g_levelTextureMemory.reportOverBudget(texture->GetFileName());
+            image = nullptr;
+        }
     }
     mesh->textured = image != nullptr;
     if (image) {

@@ -5,6 +5,9 @@
 #include "scene/FbxKit.h"
 #include "scene/Mesh.h"
 
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class SceneModel {
@@ -15,7 +18,8 @@ public:
 
     // Diffuse textures of the node's materials and of every node below it.
     void loadTextures(KFbxNode* node, std::vector<TextureImage*>& images);
-    // One texture, unless images already holds it.
+    // One texture, unless it was loaded before; its picture goes into images
+    // unless this scene holds it already.
     void loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& images);
     // Makes stack index of animStackNames current with its span and time.
     void selectAnimStack(int index);
@@ -45,7 +49,15 @@ public:
     int nextMeshId = 0;
     KFbxAnimStack* animStack = nullptr;
     std::vector<KString> animStackNames;
-    std::vector<TextureImage*> textures;  // owned, never freed
+    // The pictures of the scene's textures, each once; g_levelTextureFiles
+    // holds them.
+    std::vector<TextureImage*> textures;
+    // Each texture the scene's materials name, with its picture (null when
+    // it was refused).
+    std::unordered_map<const KFbxTexture*, const TextureImage*> textureIndex;
+    std::unordered_set<const TextureImage*> imagesHeld;
+    // What the meshes' texture objects took of g_levelTextureMemory.
+    std::size_t textureObjectBytes = 0;
     KTime startTime;
     KTime stopTime;
     std::vector<Mesh*> meshList;          // owned, never freed

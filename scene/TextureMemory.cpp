@@ -1,5 +1,8 @@
 #include "scene/TextureMemory.h"
 
+#include "image/DevilDecoder.h"
+#include "image/ImageHeader.h"
+
 #include <algorithm>
 #include <iostream>
 
@@ -31,6 +34,14 @@ std::size_t TextureMemory::textureObjectBytes(std::size_t width, std::size_t hei
 {
     const std::size_t chain = gluSide(width) * gluSide(height) * 4;
     return width * height * 4 + chain + chain / 3;
+}
+
+std::size_t TextureMemory::decodeBytes(const ImageHeader& header, std::size_t fileBytes)
+{
+    // Within size_t: at most kDecodePixelBudget pixels of 8 bytes.
+    const std::size_t pictures = static_cast<std::size_t>(header.pixels * header.pixelBytes);
+    const std::size_t copy = imageBytes(header.width, header.height) + decodeCopyBytes(header.width);
+    return pictures + std::max(fileBytes, copy);
 }
 
 bool TextureMemory::take(std::size_t bytes)

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+struct ImageHeader;
+
 // With the levels' scene memory (fbxscene::kLevelsMemoryBudget), it keeps the
 // game under 1000 MB with every level at both budgets.
 constexpr std::size_t kLevelTextureBudget = std::size_t(300) << 20;
@@ -23,6 +25,11 @@ public:
     // as uploaded, and the mipmap chain that GLU builds from the image at the
     // nearest powers of two (which the driver holds beside it until then).
     static std::size_t textureObjectBytes(std::size_t width, std::size_t height);
+    // What decoding an image holds at its peak: the file's bytes (fileBytes,
+    // none for bytes the scene holds) beside DevIL's pictures while it reads
+    // them, then DevIL's pictures beside the decoded image and the copy's
+    // working band. The file's bytes go before the copy.
+    static std::size_t decodeBytes(const ImageHeader& header, std::size_t fileBytes);
 
     // Takes bytes of the budget; false, taking nothing, when they do not fit.
     bool take(std::size_t bytes);
@@ -32,6 +39,8 @@ public:
     // Prints "Could not load: " with the file's name and the reason, the
     // first time a file is turned away for the budget.
     void reportOverBudget(const std::string& fileName);
+    // Forgets the files already said, as a fresh game has none.
+    void forgetReports() { reported_.clear(); }
 
 private:
     std::size_t left_;

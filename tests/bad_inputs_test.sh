@@ -424,6 +424,24 @@ MEMORY_MB=1000 TIME_S=30 row "every level texture a valid 4096 x 4096 PNG" "runs
 MEMORY_MB=1000 TIME_S=30 row "every level texture 4096 x 4096 and level2.fbx at the scene budget" "runs: Return w" \
     "for t in Textures/*.png; do '$TOOLS/bigpng' 4096 4096 \$t || exit 1; done; '$TOOLS/bigfbx' mesh 380000 1 level2.fbx" \
     "^bound FBO!" "!Unable to import"
+# What decoding holds counts in the texture budget too: a 16-bit picture
+# stored without compression (131 MB of file, as much again in DevIL) as the
+# last texture, with level2 at the scene budget.
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx at the scene budget, a 4096 x 4096 exit_portal.png, a stored 16-bit 4096 x 4000 endcube_gold.png" "runs: Return w" \
+    "'$TOOLS/bigfbx' mesh 380000 1 level2.fbx && '$TOOLS/bigpng' 4096 4096 Textures/exit_portal.png && '$TOOLS/bigpng' rgba16-stored 4096 4000 Textures/endcube_gold.png" \
+    "^bound FBO!" "1*Could not load: Textures/endcube_gold\.png$" "1*$OVER_TEXTURES" "!Unable to import"
+# A texture file is read and decoded once for the game, whatever comes of it:
+# many textures naming one file that fails take no longer than one.
+MEMORY_MB=1000 TIME_S=30 row "200 textures naming one 4096 x 4096 PNG with a wrong IDAT checksum" "runs: Return w" \
+    "'$TOOLS/bigfbx' textures 200 level2.fbx && '$TOOLS/bigpng' bad-idat-crc 4096 4096 Textures/marble.png" \
+    "^Could not load: Textures/marble\.png$" "!$OVER_TEXTURES" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "200 textures sharing one Video of a 4096 x 4096 PNG with a wrong IDAT checksum" "runs: Return w" \
+    "'$TOOLS/bigpng' bad-idat-crc 4096 4096 bad.png && '$TOOLS/bigfbx' videotextures 200 bad.png level2.fbx" \
+    "^Could not load: Textures/marble\.png$" "!$OVER_TEXTURES" "!Unable to import"
+# A file whose header is refused is not read past it.
+MEMORY_MB=1000 TIME_S=30 row "100 textures naming one 134 MB file that is no image" "runs: Return w" \
+    "'$TOOLS/bigfbx' textures 100 level2.fbx && head -c 134217728 /dev/zero >Textures/marble.png" \
+    "^Could not load: Textures/marble\.png$" "!Unable to import"
 # Headers that broke DevIL's decoders of the other formats (see the README
 # of the kept inputs): level1's marble texture becomes the file, under a name
 # of that format.

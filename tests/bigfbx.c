@@ -28,7 +28,14 @@
        without "moved") from model k * <n> on, counting the chain's models,
        then the mesh models, round and round. Each model moved has one curve
        node, which every layer moving it shares, with a curve taking x from
-       0 to a thousandth over the second, so that the meshes stay in view. */
+       0 to a thousandth over the second, so that the meshes stay in view.
+     bigfbx textures <count> <file>
+       Binary 7.4: <count> models sharing a one-triangle mesh like the one
+       above, each with a material and a texture of its own, every texture
+       naming Textures/marble.png.
+     bigfbx videotextures <count> <image> <file>
+       The same, with the bytes of <image> embedded once in a Video that is
+       the content of every texture. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -622,6 +629,163 @@ static int writeLayers(FILE* f, unsigned long chain, unsigned long meshes, unsig
     return !ferror(f);
 }
 
+/* A Lambert material with a diffuse colour; its texture is connected apart. */
+static void texturedMaterial(struct Bytes* b, unsigned long long id, const char* name)
+{
+    size_t at = object(b, "Material", id, name, ""), props, p;
+    intRecord(b, "Version", 102);
+    stringRecord(b, "ShadingModel", "lambert");
+    props = begin(b, "Properties70");
+    values(b, props, 0);
+    p = begin(b, "P");
+    str(b, "DiffuseColor", 12);
+    str(b, "Color", 5);
+    str(b, "", 0);
+    str(b, "A", 1);
+    put8(b, 'D');
+    put(b, &(double){0.8}, 8);
+    put8(b, 'D');
+    put(b, &(double){0.5}, 8);
+    put8(b, 'D');
+    put(b, &(double){0.2}, 8);
+    values(b, p, 7);
+    end(b, p, 0);
+    end(b, props, 1);
+    end(b, at, 1);
+}
+
+/* <count> models sharing one one-triangle mesh, each with a material and a
+   texture of its own, every texture naming Textures/marble.png; with video
+   bytes, one Video object holding them is the content of every texture. */
+static int writeSharedTextures(FILE* f, unsigned long count, const unsigned char* video, size_t videoSize)
+{
+    static const unsigned char nullRecord[13];
+    const unsigned long long videoId = 5000000000ULL;
+    struct Bytes b = {NULL, 0, 0};
+    size_t header, section, at;
+    unsigned long i;
+    char name[32];
+    fileHeader(&b);
+
+    header = begin(&b, "FBXHeaderExtension");
+    values(&b, header, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, header, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    geometry(&b, GEOMETRY_ID, 1, 1);
+    for (i = 0; i < count; ++i) {
+        snprintf(name, sizeof name, "M%lu", i);
+        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+        snprintf(name, sizeof name, "Mat%lu", i);
+        texturedMaterial(&b, MATERIAL_ID + i, name);
+        snprintf(name, sizeof name, "Marble%lu", i);
+        at = object(&b, "Texture", TEXTURE_ID + i, name, "");
+        stringRecord(&b, "Type", "TextureVideoClip");
+        stringRecord(&b, "FileName", "Textures/marble.png");
+        stringRecord(&b, "RelativeFilename", "Textures/marble.png");
+        end(&b, at, 1);
+    }
+    if (video) {
+        size_t content;
+        at = object(&b, "Video", videoId, "MarbleClip", "Clip");
+        stringRecord(&b, "Type", "Clip");
+        stringRecord(&b, "Filename", "Textures/marble.png");
+        stringRecord(&b, "RelativeFilename", "Textures/marble.png");
+        content = begin(&b, "Content");
+        put8(&b, 'R');
+        put32(&b, (unsigned long)videoSize);
+        put(&b, video, videoSize);
+        values(&b, content, 1);
+        end(&b, content, 0);
+        end(&b, at, 1);
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < count; ++i) {
+        connection(&b, MODEL_ID + i, 0, NULL);
+        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
+        connection(&b, MATERIAL_ID + i, MODEL_ID + i, NULL);
+        connection(&b, TEXTURE_ID + i, MATERIAL_ID + i, "DiffuseColor");
+        if (video) connection(&b, videoId, TEXTURE_ID + i, NULL);
+    }
+    end(&b, section, 1);
+    put(&b, nullRecord, sizeof nullRecord);
+
+    fwrite(b.data, 1, b.size, f);
+    free(b.data);
+    return !ferror(f);
+}
+
+/* bigfbx textures <count> <file> */
+static int texturesMode(int argc, char** argv)
+{
+    unsigned long count = argc == 4 ? strtoul(argv[2], NULL, 10) : 0;
+    FILE* f;
+    int ok;
+    if (count == 0 || count > 1000000UL) {
+        fprintf(stderr, "usage: bigfbx textures <count> <file>\n");
+        return 2;
+    }
+    f = fopen(argv[3], "wb");
+    if (!f) {
+        perror(argv[3]);
+        return 1;
+    }
+    ok = writeSharedTextures(f, count, NULL, 0);
+    if (fclose(f) != 0 || !ok) {
+        perror(argv[3]);
+        return 1;
+    }
+    return 0;
+}
+
+/* bigfbx videotextures <count> <image> <file> */
+static int videoTexturesMode(int argc, char** argv)
+{
+    unsigned long count = argc == 5 ? strtoul(argv[2], NULL, 10) : 0;
+    unsigned char* bytes = NULL;
+    size_t size = 0, got;
+    FILE* in;
+    FILE* f;
+    int ok;
+    if (count == 0 || count > 1000000UL) {
+        fprintf(stderr, "usage: bigfbx videotextures <count> <image> <file>\n");
+        return 2;
+    }
+    in = fopen(argv[3], "rb");
+    if (!in) {
+        perror(argv[3]);
+        return 1;
+    }
+    for (;;) {
+        bytes = realloc(bytes, size + (1 << 20));
+        if (!bytes) exit(1);
+        got = fread(bytes + size, 1, 1 << 20, in);
+        size += got;
+        if (got < (1 << 20)) break;
+    }
+    fclose(in);
+    f = fopen(argv[4], "wb");
+    if (!f) {
+        perror(argv[4]);
+        return 1;
+    }
+    ok = writeSharedTextures(f, count, bytes, size);
+    free(bytes);
+    if (fclose(f) != 0 || !ok) {
+        perror(argv[4]);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
@@ -630,6 +794,8 @@ int main(int argc, char** argv)
     const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0;
     FILE* f;
     int ok;
+    if (strcmp(mode, "textures") == 0) return texturesMode(argc, argv);
+    if (strcmp(mode, "videotextures") == 0) return videoTexturesMode(argc, argv);
     if (strcmp(mode, "layers") == 0) {
         unsigned long chain, meshes, layers, moved = 1;
         int override = 0, shared = 0, a = 2;

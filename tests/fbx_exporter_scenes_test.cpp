@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -321,12 +322,16 @@ TEST_P(ExporterScenes, TextureNamesPointAtTheFileFoundAndEmbeddedOnesLoadFromThe
     std::string out;
     SceneModel* m = model(s, &out);
     EXPECT_EQ(out, "");
-    ASSERT_EQ(m->textures.size(), 4u);
+    // Four textures; the two that name the relative file share its picture.
+    ASSERT_EQ(m->textureIndex.size(), 4u);
+    EXPECT_EQ(m->textures.size(), 3u);
+    std::map<std::string, const TextureImage*> byName;
+    for (const auto& [texture, image] : m->textureIndex) byName[texture->GetFileName()] = image;
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].node);
-        ASSERT_NE(m->textures[i]->source, nullptr);
-        EXPECT_EQ(std::string(m->textures[i]->source->GetFileName()), found[i].first);
-        EXPECT_EQ(m->textures[i]->width, found[i].second);
+        const TextureImage* image = byName[found[i].first];
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, found[i].second);
         EXPECT_TRUE(m->meshes()[i]->textured);
     }
 }

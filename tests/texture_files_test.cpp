@@ -1,0 +1,321 @@
+// Texture files read and decoded once for the game: many textures, by any
+// of the file's names and in any level, share its outcome; what decoding
+// holds is counted in the texture budget before DevIL starts; a file whose
+// header is refused is not read past its first bytes.
+#include "image/DevilDecoder.h"
+#include "scene/FbxKit.h"
+#include "scene/Mesh.h"
+#include "scene/SceneModel.h"
+#include "scene/TextureFiles.h"
+#include "scene/TextureMemory.h"
+#include "tests/GlTestContext.h"
+#include "tests/ImageFixtures.h"
+#include "tests/KitImport.h"
+#include "tests/ScratchScene.h"
+
+#include <gtest/gtest.h>
+
+#include <IL/il.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 512;
+const std::size_t kImage = TextureMemory::imageBytes(kSide, kSide);
+const std::size_t kObject = TextureMemory::textureObjectBytes(kSide, kSide);
+
+class TextureFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GlTestContext::ensure());
+        ilInit();
+        g_levelTextureFiles.clear();
+        g_levelTextureMemory = TextureMemory(kLevelTextureBudget);
+    }
+    void TearDown() override
+    {
+        g_levelTextureFiles.clear();
+        g_levelTextureMemory = TextureMemory(kLevelTextureBudget);
+    }
+};
+
+std::string pictureFile(const std::string& name)
+{
+    const std::string path = scratchDir() + "/" + name;
+    writeBmp(path, kSide, kSide, [](int x, int y) { return glm::ivec3(x & 255, y & 255, 90); });
+    return path;
+}
+
+// A PNG header with no picture behind it: checked, then DevIL fails it.
+std::string brokenFile(const std::string& name)
+{
+    const std::string path = scratchDir() + "/" + name;
+    imagefix::writeFile(path, imagefix::pngHeader(kSide, kSide));
+    return path;
+}
+
+// The same file under another name: a symbolic link and a hard link.
+std::string symlinkTo(const std::string& target, const std::string& name)
+{
+    const std::string path = scratchDir() + "/" + name;
+    ::unlink(path.c_str());
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    return path;
+}
+std::string hardLinkTo(const std::string& target, const std::string& name)
+{
+    const std::string path = scratchDir() + "/" + name;
+    ::unlink(path.c_str());
+    EXPECT_EQ(::link(target.c_str(), path.c_str()), 0);
+    return path;
+}
+
+// One box node for each texture name, each with a material of its own.
+std::string sceneFile(const std::string& name, const std::vector<std::string>& textures)
+{
+    fbxw::Scene scene;
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        const int material = scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, textures[i]));
+        scene.addNode("B" + n, -1, scene.addMesh(fbxw::makeBox("G" + n, {0, 0, 0}, {1, 1, 1})), material);
+    }
+    return writeScratchScene(scene, name);
+}
+
+// Scene models live as long as the process, as the game's do.
+SceneModel* convert(const std::string& path)
+{
+    std::string error;
+    KFbxScene* scene = kitImport(path, &error);
+    EXPECT_NE(scene, nullptr) << error;
+    if (!scene) return nullptr;
+    static auto& kept = *new std::vector<SceneModel*>;
+    kept.push_back(new SceneModel(scene));
+    return kept.back();
+}
+
+std::string couldNotLoad(const std::string& name)
+{
+    return "Could not load: " + name + "\n";
+}
+
+TEST_F(TextureFilesTest, FileNamedByManyTexturesInTwoLevelsIsDecodedOnceAndHeldOnce)
+{
+    const std::string picture = pictureFile("shared.bmp");
+    const std::string soft = symlinkTo(picture, "shared_soft.bmp");
+    const std::string hard = hardLinkTo(picture, "shared_hard.bmp");
+    const std::string first = sceneFile("named_three_ways", {picture, soft, hard});
+    const std::string second = sceneFile("named_again", {hard, picture});
+
+    const std::uint64_t before = decodeCount();
+    testing::internal::CaptureStdout();
+    SceneModel* one = convert(first);
+    SceneModel* two = convert(second);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+
+    EXPECT_EQ(decodeCount() - before, 1u);
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(one->textures.size(), 1u);
+    ASSERT_EQ(two->textures.size(), 1u);
+    EXPECT_EQ(one->textures[0], two->textures[0]);
+    for (const SceneModel* model : {one, two})
+        for (const Mesh* mesh : model->meshes()) EXPECT_TRUE(mesh->textured);
+    // One picture, five texture objects.
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget - kImage - 5 * kObject);
+}
+
+TEST_F(TextureFilesTest, FileThatFailsIsDecodedOnceAndSaidForEachTexture)
+{
+    const std::string broken = brokenFile("broken.png");
+    const std::string soft = symlinkTo(broken, "broken_soft.png");
+    const std::string first = sceneFile("broken_twice", {broken, soft});
+    const std::string second = sceneFile("broken_again", {broken});
+
+    const std::uint64_t before = decodeCount();
+    testing::internal::CaptureStdout();
+    SceneModel* one = convert(first);
+    SceneModel* two = convert(second);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+
+    EXPECT_EQ(decodeCount() - before, 1u);
+    EXPECT_EQ(out, couldNotLoad(broken) + couldNotLoad(soft) + couldNotLoad(broken));
+    for (const SceneModel* model : {one, two}) {
+        EXPECT_TRUE(model->textures.empty());
+        for (const Mesh* mesh : model->meshes()) EXPECT_FALSE(mesh->textured);
+    }
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
+}
+
+// A file rewritten in place keeps its inode but is another picture.
+TEST_F(TextureFilesTest, FileRewrittenInPlaceIsReadAgain)
+{
+    const std::string path = brokenFile("rewritten.bmp.png");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g_levelTextureFiles.file(path, nullptr), nullptr);
+    testing::internal::GetCapturedStdout();
+    ilInit();
+    ASSERT_TRUE(imagefix::saveWithDevil(path, 64, 32, [](int x, int y, int c) { return x + y + c; }));
+    const TextureImage* image = g_levelTextureFiles.file(path, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(g_levelTextureFiles.file(path, nullptr), image);
+}
+
+// Embedded bytes are known by where they lie: the textures of one Video
+// share them, and so their picture.
+TEST_F(TextureFilesTest, EmbeddedBytesSharedByTexturesAreDecodedOnce)
+{
+    const std::string path = pictureFile("embedded.bmp");
+    const imagefix::Bytes bytes = imagefix::readFile(path);
+    const imagefix::Bytes copy = bytes;
+    const std::uint64_t before = decodeCount();
+    const TextureImage* first = g_levelTextureFiles.embedded(bytes.data(), bytes.size(), "a.bmp", nullptr);
+    const TextureImage* again = g_levelTextureFiles.embedded(bytes.data(), bytes.size(), "b.bmp", nullptr);
+    const TextureImage* other = g_levelTextureFiles.embedded(copy.data(), copy.size(), "c.bmp", nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(decodeCount() - before, 2u);
+    g_levelTextureFiles.clear();
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
+}
+
+// ---- What decoding holds, counted before DevIL starts ----
+
+// An RGBA PNG of kSide x kSide at 8 or 16 bits a channel.
+std::string rgbaPng(const std::string& name, bool sixteen)
+{
+    const std::string path = scratchDir() + "/" + name;
+    std::vector<unsigned short> wide(std::size_t(kSide) * kSide * 4);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<unsigned short>(i * 2654435761u >> 16);
+    std::vector<unsigned char> narrow(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) narrow[i] = static_cast<unsigned char>(wide[i] >> 8);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    const bool made = sixteen ? ilTexImage(kSide, kSide, 1, 4, IL_RGBA, IL_UNSIGNED_SHORT, wide.data())
+                              : ilTexImage(kSide, kSide, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, narrow.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    EXPECT_TRUE(made && ilSaveImage(path.c_str()));
+    ilDeleteImages(1, &image);
+    return path;
+}
+
+std::size_t fileSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return static_cast<std::size_t>(in.tellg());
+}
+
+struct ReservationCase {
+    const char* what;
+    bool sixteen;
+    std::size_t budget;  // besides the file's bytes
+    bool loads;
+};
+
+TEST_F(TextureFilesTest, DecodingMustFitItsPeakAndGivesBackAllButThePicture)
+{
+    const std::size_t devil8 = std::size_t(kSide) * kSide * 4, devil16 = 2 * devil8;
+    const ReservationCase cases[] = {
+        // What the picture kept takes, but nothing for DevIL's: refused.
+        {"8-bit, the decoded picture alone", false, kImage, false},
+        {"8-bit, both pictures", false, kImage + devil8 + (std::size_t(1) << 20), true},
+        // At 16 bits, DevIL's picture takes twice the room.
+        {"16-bit, room for an 8-bit DevIL picture", true, kImage + devil8 + (std::size_t(1) << 20), false},
+        {"16-bit, both pictures", true, kImage + devil16 + (std::size_t(1) << 20), true},
+    };
+    for (const ReservationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = rgbaPng(std::string("reserve") + (c.sixteen ? "16" : "8") + ".png", c.sixteen);
+        const std::size_t budget = c.budget + fileSize(path);
+        TextureMemory memory(budget);
+        testing::internal::CaptureStdout();
+        TextureImage* image = loadImageFile(path, nullptr, &memory);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(image != nullptr, c.loads);
+        if (image) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(memory.left(), budget - kImage);
+            delete[] image->pixels;
+            delete image;
+        } else {
+            EXPECT_EQ(out, couldNotLoad(path) + "The levels' textures are over their memory budget of " +
+                               std::to_string(budget >> 20) + " MB\n");
+            EXPECT_EQ(memory.left(), budget);
+        }
+    }
+    // A decode that fails gives everything back.
+    const std::string broken = brokenFile("reserve_broken.png");
+    TextureMemory memory(kLevelTextureBudget);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadImageFile(broken, nullptr, &memory), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(broken));
+    EXPECT_EQ(memory.left(), kLevelTextureBudget);
+}
+
+// ---- The header checked before the file is read whole ----
+
+std::uint64_t bytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A file of `size` bytes, sparse, that starts with prefix.
+std::string sparseFile(const std::string& name, const imagefix::Bytes& prefix, std::size_t size)
+{
+    const std::string path = scratchDir() + "/" + name;
+    imagefix::writeFile(path, prefix);
+    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+}
+
+TEST_F(TextureFilesTest, FileWhoseHeaderIsRefusedIsNotReadPastItsStart)
+{
+    const std::size_t size = std::size_t(100) << 20;
+    // No image at all; a PNG declaring more than the game takes; a PNG
+    // whose chunks run on, which only the whole file can decide.
+    imagefix::Bytes huge = imagefix::pngHeader(65536, 65536);
+    const struct {
+        const char* name;
+        imagefix::Bytes prefix;
+        bool readOn;
+    } cases[] = {
+        {"zeros.png", {}, false},
+        {"huge.png", huge, false},
+        {"chunks.png", imagefix::Bytes(huge.begin(), huge.begin() + 33), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = sparseFile(c.name, c.prefix, size);
+        const std::uint64_t before = bytesReadByProcess();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(g_levelTextureFiles.file(path, nullptr), nullptr);
+        EXPECT_EQ(g_levelTextureFiles.file(path, nullptr), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(path) + couldNotLoad(path));
+        const std::uint64_t read = bytesReadByProcess() - before;
+        if (c.readOn)
+            EXPECT_GE(read, size);
+        else
+            EXPECT_LT(read, std::uint64_t(1) << 20);
+        EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
+    }
+}
+
+} // namespace
