@@ -439,9 +439,12 @@ as_texture() {  # <file> <extension>
     sed -i "s|Textures/marble\.png|Textures/marble.$2|g" level1.fbx && cp "$1" "Textures/marble.$2"
 }
 # DevIL makes every GIF frame a picture of the logical screen's size: a
-# 44-byte file whose 3 x 3 image sits on a screen of 8272 x 11580 is refused.
-MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of 3 x 3 pixels on a screen of 8272 x 11580" "runs" \
-    "as_texture '$BAD_IMAGES/gif-3x3-image-on-an-8272x11580-screen.gif' gif" "Could not load: Textures/marble\.gif$"
+# 170-byte file of eight 3 x 3 images on a screen of 4096 x 4096, each image
+# and the screen within a picture's size, is refused by its header, before
+# DevIL decodes it (decoded, its picture would not fit the texture budget).
+MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of eight 3 x 3 images on a screen of 4096 x 4096" "runs" \
+    "as_texture '$BAD_IMAGES/gif-8-images-of-3x3-on-a-4096x4096-screen.gif' gif" "Could not load: Textures/marble\.gif$" \
+    "!$OVER_TEXTURES"
 row "DDS scene texture whose linear size is below its picture" "runs" \
     "as_texture '$BAD_IMAGES/dds-linear-size-below-its-picture.dds' dds" "Could not load: Textures/marble\.dds$"
 row "DDS scene texture with a depth but no volume flags" "runs" \
