@@ -15,20 +15,61 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The files of a folder of kept inputs, its README aside, sorted.
+std::vector<fs::path> keptInputs(const std::string& dir)
+{
+    std::vector<fs::path> inputs;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename() != "README") inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+// The names a README of kept inputs describes: its lines at the margin that
+// are only file names ("a.png, b.png").
+std::set<std::string> namesInReadme(const std::string& dir)
+{
+    static const std::regex names(R"(^[A-Za-z0-9._-]+\.[A-Za-z]+(, [A-Za-z0-9._-]+\.[A-Za-z]+)*$)");
+    static const std::regex name(R"([A-Za-z0-9._-]+\.[A-Za-z]+)");
+    std::set<std::string> found;
+    std::ifstream in(dir + "/README");
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, names))
+            for (std::sregex_iterator it(line.begin(), line.end(), name), end; it != end; ++it) found.insert(it->str());
+    return found;
+}
+
+}  // namespace
+
+// A kept input renamed or gone would leave its test passing on nothing: the
+// README of each folder names exactly the files in it.
+TEST(KeptInputs, EachFolderHoldsTheFilesItsReadmeNames)
+{
+    for (const std::string dir : {GAME_REGRESSIONS_DIR, GAME_IMAGE_REGRESSIONS_DIR}) {
+        SCOPED_TRACE(dir);
+        std::set<std::string> files;
+        for (const fs::path& input : keptInputs(dir)) files.insert(input.filename().string());
+        const std::set<std::string> described = namesInReadme(dir);
+        ASSERT_FALSE(described.empty()) << "no names read from the README";
+        for (const std::string& name : described) EXPECT_TRUE(files.count(name)) << name << " is missing";
+        for (const std::string& file : files) EXPECT_TRUE(described.count(file)) << file << " is not in the README";
+    }
+}
+
 // Each kept scene file is damaged, and refused.
 TEST(SceneImportRegressions, EveryKeptInputIsRefused)
 {
     ASSERT_TRUE(GlTestContext::ensure());
-    std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(GAME_REGRESSIONS_DIR))
-        if (entry.is_regular_file() && entry.path().filename() != "README") inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
+    const std::vector<fs::path> inputs = keptInputs(GAME_REGRESSIONS_DIR);
     ASSERT_FALSE(inputs.empty());
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.filename().string());
@@ -45,11 +86,11 @@ TEST(ImageLoadRegressions, EveryKeptInputIsRefusedButTheSoundPictures)
 {
     const std::set<std::string> sound = {"glu-mipmaps-read-past-16x252.tga"};
     ASSERT_TRUE(GlTestContext::ensure());
-    std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(GAME_IMAGE_REGRESSIONS_DIR))
-        if (entry.is_regular_file() && entry.path().filename() != "README") inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
+    const std::vector<fs::path> inputs = keptInputs(GAME_IMAGE_REGRESSIONS_DIR);
     ASSERT_FALSE(inputs.empty());
+    // A sound picture gone would leave nothing here that loads.
+    for (const std::string& name : sound)
+        EXPECT_TRUE(fs::is_regular_file(std::string(GAME_IMAGE_REGRESSIONS_DIR) + "/" + name)) << name << " is missing";
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.filename().string());
         const bool loads = sound.count(input.filename().string()) > 0;
@@ -66,14 +107,17 @@ TEST(ImageLoadRegressions, EveryKeptInputIsRefusedButTheSoundPictures)
 }
 
 // Kept inputs on which DevIL made a picture, or a buffer, far larger than the
-// header check counted: each is refused before DevIL decodes it.
+// header check counted: each is refused before DevIL decodes it. A missing
+// one would be refused as well, so each must be there.
 TEST(ImageLoadRegressions, InputsDecodingToMoreThanTheirHeadersSayAreRefused)
 {
     ASSERT_TRUE(GlTestContext::ensure());
-    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "pcx-255-planes-of-4096x4096.pcx",
-                             "dds-compressed-data-sized-by-its-pitch.dds"}) {
+    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "gif-8-images-of-3x3-on-a-4096x4096-screen.gif",
+                             "pcx-255-planes-of-4096x4096.pcx", "dds-compressed-data-sized-by-its-pitch.dds"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(imageload::loadAndUploadFile(std::string(GAME_IMAGE_REGRESSIONS_DIR) + "/" + name));
+        const std::string path = std::string(GAME_IMAGE_REGRESSIONS_DIR) + "/" + name;
+        ASSERT_TRUE(fs::is_regular_file(path)) << "missing";
+        EXPECT_FALSE(imageload::loadAndUploadFile(path));
     }
 }
 

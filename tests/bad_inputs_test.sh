@@ -7,9 +7,12 @@
 #   bash bad_inputs_test.sh <cellpuzzle> <run-dir>
 # BAD_INPUT_GROUPS: the groups of rows to run, separated by spaces (level scene
 # texture flare shader console); all when unset.
+# BAD_INPUT_ROWS: an extended regular expression; only the rows of those groups
+# whose names match it run.
 # BAD_INPUT_MEMORY_MB: the largest resident size a row may reach (default 1500);
 # a row run with MEMORY_MB=<n> has a limit of its own, and one run with
-# TIME_S=<n> must end or reach its title within n seconds (default 90).
+# TIME_S=<n> must end or reach its title within n seconds of its launch, on
+# the clock (default 90).
 # BAD_INPUT_SLOWER: a factor for those rows' own limits, for a build that
 # takes more memory and time (the sanitizer build).
 # GAME_TEST_TOOLS: the folder of the test tools (bigpng, bigfbx).
@@ -29,16 +32,24 @@ GROUPS_RUN=${BAD_INPUT_GROUPS:-level scene texture flare shader console}
 MEMORY_LIMIT_KB=
 TOOLS=${GAME_TEST_TOOLS:-}
 GROUP=
+LAUNCHED=
 ROW_GROUPS=
 PEAK_KB=0
 
 # The rows below, up to the next call, belong to group $1.
 group() { GROUP=$1; ROW_GROUPS+=" $1"; }
 
+# The time since the row's game was launched, as "12.3 s", or nothing before.
+since_launch() {
+    [ -n "$LAUNCHED" ] || return 0
+    local us=$(( ${EPOCHREALTIME//[!0-9]/} - LAUNCHED ))
+    echo "$((us / 1000000)).$((us / 100000 % 10)) s"
+}
+
 row_fail() {
     failed=$((failed + 1))
     failures+=("$ROW: $*")
-    echo "FAIL [$ROW]: $*"
+    echo "FAIL [$ROW]: $*${LAUNCHED:+ ($(since_launch) after the launch)}"
     echo "--- game output ---"; cat "$GAME_OUT"; echo "---"
     if [ -n "$GAME_PID" ]; then kill -9 "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=; fi
 }
@@ -57,31 +68,36 @@ watch_memory() {
     return 0
 }
 
-# Waits up to $1 s for the game to end by itself; sets GAME_EXIT, or returns 1
-# (2 when it grew past the memory limit).
+# Waits for the game to end by itself, up to $1 s on the clock from $2 (a
+# clock_us reading, such as the launch's; now when not given); sets GAME_EXIT,
+# or returns 1 (2 when it grew past the memory limit).
 await_exit() {
-    for _ in $(seq $(($1 * 10))); do
+    local end_us
+    end_us=$(deadline "$1" "${2:-}")
+    while :; do
         if ! kill -0 "$GAME_PID" 2>/dev/null; then
             wait "$GAME_PID"; GAME_EXIT=$?; GAME_PID=; return 0
         fi
         watch_memory || return 2
+        before "$end_us" || return 1
         sleep 0.1
     done
-    return 1
 }
 
-# Waits up to $1 s for a window whose title starts with "fps: "; sets WINDOW
-# to its id. Runs in the row's shell, so that PEAK_KB counts the start too.
+# Waits for a window whose title starts with "fps: ", up to $1 s on the clock
+# from $2 (as for await_exit); sets WINDOW to its id. Runs in the row's shell,
+# so that PEAK_KB counts the start too.
 await_title() {
-    local id
+    local id end_us
+    end_us=$(deadline "$1" "${2:-}")
     WINDOW=
-    for _ in $(seq $(($1 * 10))); do
+    while :; do
         kill -0 "$GAME_PID" 2>/dev/null || return 1
         watch_memory || return 2
         for id in $(xdotool search --name '^fps: ' 2>/dev/null); do WINDOW=$id; return 0; done
+        before "$end_us" || return 1
         sleep 0.1
     done
-    return 1
 }
 
 # Starts the game as the row's LAUNCH says: "" (console into the output file),
@@ -139,7 +155,9 @@ check_lines() {
 row() {
     ROW=$1
     case " $GROUPS_RUN " in *" $GROUP "*) ;; *) skipped=$((skipped + 1)); return ;; esac
+    [[ $ROW =~ ${BAD_INPUT_ROWS:-.} ]] || { skipped=$((skipped + 1)); return; }
     local outcome=$2 setup=$3 action waited ended= spec bar=
+    LAUNCHED=
     local -a refused=() running=()
     shift 3
     case $outcome in *" | runs")
@@ -164,17 +182,19 @@ row() {
     GAME_BIN=$dir/cellpuzzle
     : >"$GAME_OUT"
     PEAK_KB=0
+    # The row's limit counts from here: the time to the title, or to the exit.
+    LAUNCHED=$(clock_us)
     launch_game
     case $outcome in
     "exit "*)
-        await_exit "$limit_s"; waited=$?
+        await_exit "$limit_s" "$LAUNCHED"; waited=$?
         [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB"; return; }
         [ $waited = 0 ] || { row_fail "still running after $limit_s s (expected: $outcome)"; return; }
         [ "$GAME_EXIT" -gt 128 ] && { row_fail "killed by signal $((GAME_EXIT - 128))"; return; }
         [ "$GAME_EXIT" = "${outcome#exit }" ] || { row_fail "exit code $GAME_EXIT, expected ${outcome#exit }"; return; }
         ;;
     runs*)
-        await_title "$limit_s" || {
+        await_title "$limit_s" "$LAUNCHED" || {
             waited=$?
             [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB before the first frame"; return; }
             GAME_EXIT=
@@ -210,7 +230,7 @@ row_passes() {
     # A sanitizer build reports a memory error on the console, whatever the exit code.
     check_lines "!^==[0-9]+==ERROR: " "!runtime error: " "$@" || return
     passed=$((passed + 1))
-    echo "ok [$ROW] (peak resident size $((PEAK_KB / 1024)) MB)"
+    echo "ok [$ROW] (peak resident size $((PEAK_KB / 1024)) MB, $(since_launch) after the launch)"
     rm -rf "$dir"
 }
 
@@ -449,9 +469,12 @@ as_texture() {  # <file> <extension>
     sed -i "s|Textures/marble\.png|Textures/marble.$2|g" level1.fbx && cp "$1" "Textures/marble.$2"
 }
 # DevIL makes every GIF frame a picture of the logical screen's size: a
-# 44-byte file whose 3 x 3 image sits on a screen of 8272 x 11580 is refused.
-MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of 3 x 3 pixels on a screen of 8272 x 11580" "runs" \
-    "as_texture '$BAD_IMAGES/gif-3x3-image-on-an-8272x11580-screen.gif' gif" "Could not load: Textures/marble\.gif$"
+# 170-byte file of eight 3 x 3 images on a screen of 4096 x 4096, each image
+# and the screen within a picture's size, is refused by its header, before
+# DevIL decodes it (decoded, its picture would not fit the texture budget).
+MEMORY_MB=1000 TIME_S=30 row "GIF scene texture of eight 3 x 3 images on a screen of 4096 x 4096" "runs" \
+    "as_texture '$BAD_IMAGES/gif-8-images-of-3x3-on-a-4096x4096-screen.gif' gif" "Could not load: Textures/marble\.gif$" \
+    "!$OVER_TEXTURES"
 row "DDS scene texture whose linear size is below its picture" "runs" \
     "as_texture '$BAD_IMAGES/dds-linear-size-below-its-picture.dds' dds" "Could not load: Textures/marble\.dds$"
 row "DDS scene texture with a depth but no volume flags" "runs" \

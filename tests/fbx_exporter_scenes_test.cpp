@@ -638,8 +638,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, OtherExporter, ::testing::Values("other_exporter
 // them, and the file is refused rather than read wrong.
 TEST(OtherExporter, BinaryFileWithRecordListsLeftOpenIsRefused)
 {
+    // A missing file would be refused as well.
+    const std::string path = std::string(GAME_SOURCE_DIR) + "/tests/fixtures/other_exporter_binary.fbx";
+    struct stat st;
+    ASSERT_TRUE(stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) << path << " is missing";
     std::string error;
-    EXPECT_EQ(kitImport(std::string(GAME_SOURCE_DIR) + "/tests/fixtures/other_exporter_binary.fbx", &error), nullptr);
+    EXPECT_EQ(kitImport(path, &error), nullptr);
     EXPECT_FALSE(error.empty());
 }
 

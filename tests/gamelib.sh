@@ -13,6 +13,18 @@ GAME_WINDOW=
 
 fail() { echo "FAIL: $*"; echo "--- game output ---"; cat "$GAME_OUT"; exit 1; }
 
+# Time limits are deadlines on the clock, not counts of polls: on a loaded
+# machine each poll (sleep, xdotool, awk) takes longer, and 200 polls for a
+# 20 s wait took 279 s. The clock is bash's EPOCHREALTIME in microseconds,
+# read without starting a process.
+[ -n "${EPOCHREALTIME:-}" ] || { echo "these tests need bash 5 (EPOCHREALTIME)"; exit 1; }
+clock_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
+# The clock $1 whole seconds after $2 (a clock_us reading; now when not given).
+deadline() { echo $(( ${2:-${EPOCHREALTIME//[!0-9]/}} + $1 * 1000000 )); }
+# True while the clock is before the deadline $1. A wait polls, then asks:
+# its last poll comes at the deadline, and the wait ends one poll after it.
+before() { (( ${EPOCHREALTIME//[!0-9]/} < $1 )); }
+
 cleanup() {
     [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -23,15 +35,19 @@ trap cleanup EXIT
 # A private X server, so tests may run side by side without stealing focus.
 # -noreset: by default the server resets whenever its last client leaves and
 # drops a connection that arrives meanwhile, which can fail a game start.
+# A server that ends at once lost a race for its display number; the next
+# one is tried. One that is still starting after 30 s fails the test.
 start_display() {
-    local n
+    local n end_us
     for n in $(seq $((100 + RANDOM % 300)) 500); do
         [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
         Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         XVFB_PID=$!
-        for _ in $(seq 50); do
+        end_us=$(deadline 30)
+        while :; do
             [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }
             kill -0 $XVFB_PID 2>/dev/null || break
+            before "$end_us" || { echo "Xvfb :$n did not start within 30 s"; exit 1; }
             sleep 0.1
         done
     done
@@ -47,14 +63,16 @@ start_game() {
 # id. Call it in the test's own shell, not inside $( ): there its fail would
 # end only the subshell, and the test would go on without a window.
 wait_for_title() {
-    local prefix=$1 timeout=${2:-60} id name
+    local prefix=$1 timeout=${2:-60} id name end_us
+    end_us=$(deadline "$timeout")
     GAME_WINDOW=
-    for _ in $(seq $((timeout * 10))); do
+    while :; do
         kill -0 "$GAME_PID" 2>/dev/null || fail "game ended while waiting for title '$prefix'"
         for id in $(xdotool search --name "" 2>/dev/null); do
             name=$(xdotool getwindowname "$id" 2>/dev/null)
             case "$name" in "$prefix"*) GAME_WINDOW=$id; return 0;; esac
         done
+        before "$end_us" || break
         sleep 0.1
     done
     fail "no window titled '$prefix...' within ${timeout}s"
@@ -62,22 +80,26 @@ wait_for_title() {
 
 # Waits for a console line matching the extended regex $1.
 wait_for_line() {
-    local re=$1 timeout=${2:-30}
-    for _ in $(seq $((timeout * 10))); do
+    local re=$1 timeout=${2:-30} end_us
+    end_us=$(deadline "$timeout")
+    while :; do
         grep -qE "$re" "$GAME_OUT" && return 0
         kill -0 "$GAME_PID" 2>/dev/null || break
+        before "$end_us" || break
         sleep 0.1
     done
-    fail "no console line matching '$re'"
+    fail "no console line matching '$re' within ${timeout}s"
 }
 
 # Waits for the game to end; sets GAME_EXIT.
 wait_game_exit() {
-    local timeout=${1:-30}
-    for _ in $(seq $((timeout * 10))); do
+    local timeout=${1:-30} end_us
+    end_us=$(deadline "$timeout")
+    while :; do
         if ! kill -0 "$GAME_PID" 2>/dev/null; then
             wait "$GAME_PID"; GAME_EXIT=$?; GAME_PID=; return 0
         fi
+        before "$end_us" || break
         sleep 0.1
     done
     fail "game still running after ${timeout}s"

@@ -24,6 +24,15 @@ namespace {
 
 const std::string kRegressions = std::string(GAME_SOURCE_DIR) + "/fuzz/image-regressions/";
 
+// The path of a kept input. A missing file reads as no bytes and is refused
+// like a bad one, so its absence is a failure of the test that names it.
+std::string keptInput(const std::string& name)
+{
+    const std::string path = kRegressions + name;
+    if (!fs::is_regular_file(path)) ADD_FAILURE() << "kept input missing: " << path;
+    return path;
+}
+
 enum class Verdict { Fits, BadHeader, TooLarge };
 
 struct HeaderCase {
@@ -279,11 +288,11 @@ std::vector<HeaderCase> headerCases()
          4096, 4097},
         {"PNG wider than the largest texture", "a.png", pngHeader(16385, 1), Verdict::TooLarge, ImageFormat::Png,
          16385, 1},
-        {"grey PNG declaring 65536 x 65536", "a.png", readFile(kRegressions + "grey-65536x65536.png"),
+        {"grey PNG declaring 65536 x 65536", "a.png", readFile(keptInput("grey-65536x65536.png")),
          Verdict::TooLarge, ImageFormat::Png, 65536, 65536},
-        {"grey PNG declaring 32768 x 32768", "a.png", readFile(kRegressions + "grey-32768x32768.png"),
+        {"grey PNG declaring 32768 x 32768", "a.png", readFile(keptInput("grey-32768x32768.png")),
          Verdict::TooLarge, ImageFormat::Png, 32768, 32768},
-        {"RGBA PNG declaring 32768 x 32768", "a.png", readFile(kRegressions + "rgba-32768x32768.png"),
+        {"RGBA PNG declaring 32768 x 32768", "a.png", readFile(keptInput("rgba-32768x32768.png")),
          Verdict::TooLarge, ImageFormat::Png, 32768, 32768},
         {"PNG of width 0", "a.png", pngHeader(0, 5), Verdict::BadHeader},
         {"PNG wider than 2^31 - 1", "a.png", pngHeader(0x80000000u, 5), Verdict::BadHeader},
@@ -293,9 +302,9 @@ std::vector<HeaderCase> headerCases()
         {"BMP", "a.bmp", bmpHeader(4, 3), Verdict::Fits, ImageFormat::Bmp, 4, 3},
         {"BMP with rows top first", "a.bmp", bmpHeader(4, -3), Verdict::Fits, ImageFormat::Bmp, 4, 3},
         {"OS/2 BMP", "a.bmp", os2Bmp(5, 2), Verdict::Fits, ImageFormat::Bmp, 5, 2},
-        {"BMP declaring a height of INT_MIN", "a.bmp", readFile(kRegressions + "height-intmin.bmp"),
+        {"BMP declaring a height of INT_MIN", "a.bmp", readFile(keptInput("height-intmin.bmp")),
          Verdict::BadHeader},
-        {"90-byte BMP declaring 65535 x 65535", "a.bmp", readFile(kRegressions + "flare-65535x65535.bmp"),
+        {"90-byte BMP declaring 65535 x 65535", "a.bmp", readFile(keptInput("flare-65535x65535.bmp")),
          Verdict::TooLarge, ImageFormat::Bmp, 65535, 65535},
         {"BMP of negative width", "a.bmp", bmpHeader(-4, 3), Verdict::BadHeader},
         {"BMP of height 0", "a.bmp", bmpHeader(4, 0), Verdict::BadHeader},
@@ -325,6 +334,9 @@ std::vector<HeaderCase> headerCases()
          Verdict::TooLarge, ImageFormat::Gif, 1024, 1024, 25 * 1024 * 1024},
         {"GIF of small images on a screen at the budget", "a.gif", gif(4096, 4096, 9, flat, 2, 2), Verdict::TooLarge,
          ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
+        {"kept GIF of eight 3 x 3 images on a 4096 x 4096 screen", "a.gif",
+         readFile(keptInput("gif-8-images-of-3x3-on-a-4096x4096-screen.gif")), Verdict::TooLarge, ImageFormat::Gif,
+         4096, 4096, 2 * 4096 * 4096},
         {"GIF whose second image passes the budget", "a.gif", gifSecondImage(4096, 4096), Verdict::TooLarge,
          ImageFormat::Gif, 4096, 4096, 2 * 4096 * 4096},
         {"GIF of 1025 images", "a.gif", gif(2, 2, 1025, flat), Verdict::BadHeader},
@@ -691,11 +703,11 @@ TEST_F(ImageLoading, FilesThatAreNoImageOfTheGameAreRefused)
                              "tiff-more-strips-than-its-rows-give.tif", "tiff-width-given-twice.tif",
                              "psd-resource-name-past-its-section.psd", "pcx-line-shorter-than-its-picture.pcx",
                              "ppm-pixels-cut-short.ppm", "ppm-text-lines-of-400-characters.ppm"})
-        paths.push_back(kRegressions + name);
+        paths.push_back(keptInput(name));
     // Those whose pictures DevIL makes larger than their headers' sizes.
-    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "pcx-255-planes-of-4096x4096.pcx",
-                             "dds-compressed-data-sized-by-its-pitch.dds"})
-        paths.push_back(kRegressions + name);
+    for (const char* name : {"gif-3x3-image-on-an-8272x11580-screen.gif", "gif-8-images-of-3x3-on-a-4096x4096-screen.gif",
+                             "pcx-255-planes-of-4096x4096.pcx", "dds-compressed-data-sized-by-its-pitch.dds"})
+        paths.push_back(keptInput(name));
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         expectRefused([&] { return loadImageFile(path, nullptr); }, path);
@@ -722,6 +734,6 @@ TEST_F(ImageLoading, ImagesInMemoryGoByTheirName)
 
     expectRefused([&] { return loadImageData(bytes.data(), bytes.size(), "embedded.bmp", source); }, "embedded.bmp");
     expectRefused([&] { return loadImageData(nullptr, 0, "nothing.png", source); }, "nothing.png");
-    const Bytes bomb = readFile(kRegressions + "grey-65536x65536.png");
+    const Bytes bomb = readFile(keptInput("grey-65536x65536.png"));
     expectRefused([&] { return loadImageData(bomb.data(), bomb.size(), "bomb", source); }, "bomb");
 }

@@ -14,18 +14,21 @@ trap 'rm -rf "$shots"; cleanup' EXIT
 
 # Walking from the start pose: the player drops to the floor and stands there.
 press "$win" Return 0.5
-# Standing: two pictures in a row agree (a loaded machine may take a while).
+# Standing: two pictures in a row agree within 30 s (a loaded machine may
+# take a while).
 screenshot "$win" "$shots/standing.png"
-for _ in $(seq 20); do
+settled=$(deadline 30)
+while :; do
     sleep 0.5
     mv "$shots/standing.png" "$shots/still.png"
     screenshot "$win" "$shots/standing.png"
     noise=$(differs "$shots/still.png" "$shots/standing.png")
     [ "$noise" -lt 500 ] && break
+    before "$settled" || break
 done
 cp "$shots/still.png" "$shots/standing.png" "$ARTIFACTS/" 2>/dev/null
 echo "standing: $noise pixels changed"
-[ "$noise" -lt 500 ] || fail "the view keeps changing while standing still (changed pixels: $noise)"
+[ "$noise" -lt 500 ] || fail "the view keeps changing while standing still after 30 s (changed pixels: $noise)"
 
 prev=$shots/standing.png
 for key in w s a d; do

@@ -1,6 +1,7 @@
 // The levels' texture budget: what a texture object is counted at, the
 // budget's bounds and its console message, and what a scene model does past
 // it (an image not loaded, a mesh drawn untextured, said once for the file).
+#include "image/ImageHeader.h"
 #include "scene/FbxKit.h"
 #include "scene/Mesh.h"
 #include "scene/SceneModel.h"
@@ -210,9 +211,14 @@ TEST_F(TextureBudget, ImagePastTheBudgetIsNotLoadedAndSaidOnceForAllLevels)
     ASSERT_NE(two, nullptr);
 
     EXPECT_EQ(out, overBudget(picture, 1));
-    for (const SceneModel* model : {one, two}) {
-        EXPECT_TRUE(model->textures.empty());
-        for (const Mesh* mesh : model->meshes()) expectUntextured(mesh);
+    const std::size_t meshCounts[] = {2, 1};
+    const SceneModel* models[] = {one, two};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(models[i]->textures.empty());
+        const std::vector<Mesh*> meshes = models[i]->meshes();
+        ASSERT_EQ(meshes.size(), meshCounts[i]);
+        for (const Mesh* mesh : meshes) expectUntextured(mesh);
     }
     EXPECT_EQ(g_levelTextureMemory.left(), budget);
 }
@@ -222,7 +228,11 @@ TEST_F(TextureBudget, ImagePastTheBudgetIsNotLoadedAndSaidOnceForAllLevels)
 TEST_F(TextureBudget, ImageThatFailsToDecodeGivesItsBytesBack)
 {
     const std::string broken = scratchDir() + "/no_pixels.png";
-    imagefix::writeFile(broken, imagefix::pngHeader(kSide, kSide));
+    const imagefix::Bytes header = imagefix::pngHeader(kSide, kSide);
+    imagefix::writeFile(broken, header);
+    // Refused by the header check, it would take nothing and give nothing back.
+    const char* problem = checkImage(header.data(), header.size(), broken, kFallbackMaxTextureSize).problem;
+    ASSERT_EQ(problem, nullptr) << problem;
     const std::string picture = pictureFile();
     const std::size_t budget = std::size_t(4) << 20;
     // Without the bytes back, the picture's texture object would not fit.
