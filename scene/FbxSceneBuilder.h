@@ -34,8 +34,18 @@ constexpr std::size_t kCornerCost = 230;
 // Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
 // record and its GL buffer objects.
 constexpr std::size_t kMeshCost = 4096;
-// Bytes each node, material and texture of the kit's scene costs.
+// Bytes each node, material, texture, camera, light, animation stack and
+// take of the kit's scene costs, beside the bytes of the names and values it
+// copies from the file (charged once for each copy).
 constexpr std::size_t kObjectCost = 600;
+// Bytes a texture's link to a material property costs beside the property's
+// name: the property's entry in the material and the link.
+constexpr std::size_t kPropertyLinkCost = 256;
+// Polygons of more than four corners are split by ear clipping, whose time
+// grows with the square of the corners: the squares of their corner counts,
+// each mesh counted once, may add up to this much over a file (one polygon
+// of 31,622 corners; about 2 s).
+constexpr std::size_t kMaxSplitCornersSquared = 1000000000;
 // Memory ufbx may use for its work while it reads a file; freed after.
 constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;
 // Level files are read a piece at a time; a larger one would only take time.
