@@ -38,7 +38,11 @@
      bigfbx stacks <count> <file>
        Binary 7.4: the one-triangle mesh and <count> animation stacks and
        takes, the first half named S0, S1, ..., the second half all named
-       "Take", which the document names as its active stack. */
+       "Take", which the document names as its active stack.
+     bigfbx sharedtextures <models> <textures> <file>
+       Binary 7.4: <models> models sharing the one-triangle mesh and its
+       Lambert material, whose diffuse colour has <textures> textures, each
+       naming a file of its own that does not exist. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <math.h>
@@ -763,12 +767,46 @@ static int writeStacks(FILE* f, unsigned long count)
     return writeOut(f, &b);
 }
 
+static int writeSharedTextures(FILE* f, unsigned long models, unsigned long textures)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section = beginObjects(&b), at;
+    unsigned long i;
+    char name[48];
+    geometry(&b, GEOMETRY_ID, 1, 1);
+    for (i = 0; i < models; ++i) {
+        snprintf(name, sizeof name, "M%lu", i);
+        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+    }
+    lambert(&b, MATERIAL_ID, "Mat0");
+    for (i = 0; i < textures; ++i) {
+        char file[48];
+        snprintf(name, sizeof name, "T%lu", i);
+        snprintf(file, sizeof file, "Textures/missing%lu.png", i);
+        textureObject(&b, TEXTURE_ID + i, name, file);
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < models; ++i) {
+        connection(&b, MODEL_ID + i, 0, NULL);
+        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
+        connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
+    }
+    for (i = 0; i < textures; ++i) connection(&b, TEXTURE_ID + i, MATERIAL_ID, "DiffuseColor");
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
     const char* mode = argc > 1 ? argv[1] : "";
     const int two = strcmp(mode, "mesh") == 0 || strcmp(mode, "materials") == 0 || strcmp(mode, "videonames") == 0 ||
-                    strcmp(mode, "lamberts") == 0;
+                    strcmp(mode, "lamberts") == 0 || strcmp(mode, "sharedtextures") == 0;
     const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0 ||
                     strcmp(mode, "polygon") == 0 || strcmp(mode, "propnames") == 0 || strcmp(mode, "stacks") == 0;
     FILE* f;
@@ -778,7 +816,8 @@ int main(int argc, char** argv)
                         "       bigfbx mesh <triangles> <models> <file>\n"
                         "       bigfbx materials <triangles> <materials> <file>\n"
                         "       bigfbx videonames <textures> <bytes> <file>\n"
-                        "       bigfbx lamberts <materials> <properties> <file>\n");
+                        "       bigfbx lamberts <materials> <properties> <file>\n"
+                        "       bigfbx sharedtextures <models> <textures> <file>\n");
         return 2;
     }
     count = strtoul(argv[2], NULL, 10);
@@ -798,6 +837,7 @@ int main(int argc, char** argv)
     else if (strcmp(mode, "polygon") == 0) ok = count >= 3 && writePolygon(f, count);
     else if (strcmp(mode, "propnames") == 0) ok = writePropertyNames(f, count);
     else if (strcmp(mode, "lamberts") == 0) ok = count <= 1000000UL && writeLamberts(f, count, second);
+    else if (strcmp(mode, "sharedtextures") == 0) ok = writeSharedTextures(f, count, second);
     else ok = writeStacks(f, count);
     if (fclose(f) != 0) ok = 0;
     if (!ok) {
