@@ -44,7 +44,7 @@ constexpr std::size_t kPropertyLinkCost = 256;
 // Polygons of more than four corners are split by ear clipping, whose time
 // grows with the square of the corners: the squares of their corner counts,
 // each mesh counted once, may add up to this much over a file (one polygon
-// of 31,622 corners; about 2 s).
+// of 31,622 corners: 1.2 s for the worst shape measured, a comb).
 constexpr std::size_t kMaxSplitCornersSquared = 1000000000;
 // Memory ufbx may use for its work while it reads a file; freed after.
 constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;

@@ -25,7 +25,9 @@
        long (a name that points nowhere).
      bigfbx polygon <corners> <file>
        Binary 7.4: one model whose mesh is one concave polygon of <corners>
-       corners, a star whose points alternate between two radii.
+       corners, a comb: teeth of alternating heights along a straight back,
+       the shape ear clipping takes longest over of those tried (a star, a
+       spiral).
      bigfbx propnames <count> <file>
        Binary 7.4: the one-triangle mesh with its material and texture, the
        texture linked to the material under <count> property names, the last
@@ -45,7 +47,6 @@
        naming a file of its own that does not exist. */
 #include <stdio.h>
 #include <stdlib.h>
-#include <math.h>
 #include <string.h>
 #include <zlib.h>
 
@@ -594,10 +595,11 @@ static int writePolygon(FILE* f, unsigned long corners)
     int* indices = malloc(corners * sizeof *indices);
     if (!points || !indices) exit(1);
     for (i = 0; i < corners; ++i) {
-        const double angle = 6.283185307179586 * (double)i / (double)corners, radius = i % 2 ? 5.0 : 10.0;
-        points[3 * i] = radius * cos(angle);
+        /* The teeth, then the two corners of the back. */
+        const unsigned long teeth = corners - 2;
+        points[3 * i] = i < teeth ? (double)i : i == teeth ? (double)(teeth - 1) : 0.0;
         points[3 * i + 1] = 0.0;
-        points[3 * i + 2] = radius * sin(angle);
+        points[3 * i + 2] = i < teeth ? (i % 2 ? 10.0 : 1.0) : -5.0;
         indices[i] = (int)i;
     }
     indices[corners - 1] = ~(int)(corners - 1);
