@@ -57,10 +57,15 @@ watch_memory() {
     return 0
 }
 
+# Microseconds since the epoch.
+now_us() { local t=$EPOCHREALTIME; echo $((10#${t/./})); }
+
 # Waits up to $1 s for the game to end by itself; sets GAME_EXIT, or returns 1
-# (2 when it grew past the memory limit).
+# (2 when it grew past the memory limit). Seconds of the clock: each turn of
+# the loop takes longer than its sleep.
 await_exit() {
-    for _ in $(seq $(($1 * 10))); do
+    local deadline=$(($(now_us) + $1 * 1000000))
+    while [ "$(now_us)" -lt $deadline ]; do
         if ! kill -0 "$GAME_PID" 2>/dev/null; then
             wait "$GAME_PID"; GAME_EXIT=$?; GAME_PID=; return 0
         fi
@@ -73,9 +78,9 @@ await_exit() {
 # Waits up to $1 s for a window whose title starts with "fps: "; sets WINDOW
 # to its id. Runs in the row's shell, so that PEAK_KB counts the start too.
 await_title() {
-    local id
+    local id deadline=$(($(now_us) + $1 * 1000000))
     WINDOW=
-    for _ in $(seq $(($1 * 10))); do
+    while [ "$(now_us)" -lt $deadline ]; do
         kill -0 "$GAME_PID" 2>/dev/null || return 1
         watch_memory || return 2
         for id in $(xdotool search --name '^fps: ' 2>/dev/null); do WINDOW=$id; return 0; done
