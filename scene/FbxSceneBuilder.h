@@ -39,7 +39,7 @@ constexpr std::size_t kMeshCost = 4096;
 // copies from the file (charged once for each copy).
 constexpr std::size_t kObjectCost = 600;
 // Bytes a texture's link to a material property costs beside the property's
-// name: the property's entry in the material and the link.
+// name: the property's entry in the material and the link (192 measured).
 constexpr std::size_t kPropertyLinkCost = 256;
 // Polygons of more than four corners are split by ear clipping, whose time
 // grows with the square of the corners: the squares of their corner counts,
