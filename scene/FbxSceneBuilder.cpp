@@ -356,9 +356,7 @@ private:
         }
         KFbxNodeAttribute* made = nullptr;
         // Each attribute is made once, however many nodes hold it.
-        const bool mesh = chosen->type == UFBX_ELEMENT_MESH;
-        if (!charge((mesh ? 0 : kObjectCost) + chosen->name.length))
-            return overBudget(mesh ? "meshes" : "node attributes", model, error);
+        if (chosen->type == UFBX_ELEMENT_MESH && !charge(chosen->name.length)) return overBudget("meshes", model, error);
         const std::string name = text(chosen->name);
         switch (chosen->type) {
         case UFBX_ELEMENT_MESH: {
@@ -404,7 +402,9 @@ private:
             break;
         }
         attributes_[chosen] = made;
-        if (made) node->setAttribute(made);
+        if (!made) return true;
+        if (!charge(kObjectCost + name.size())) return overBudget("node attributes", model, error);
+        node->setAttribute(made);
         return true;
     }
 
