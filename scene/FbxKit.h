@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class KFbxSdkManager;
@@ -572,11 +571,12 @@ private:
     std::unique_ptr<KFbxAnimEvaluator> evaluator_;
     // Positions of the stacks and takes of each name, made on the first
     // search and again when the lists have changed: a file may hold any
-    // number of stacks of one name.
-    mutable std::unordered_map<std::string_view, std::vector<int>> stacksByName_;
+    // number of stacks of one name. Ordered, so that no choice of names
+    // can make the lookups slow as colliding hashes could.
+    mutable std::map<std::string_view, std::vector<int>> stacksByName_;
     mutable KFbxAnimStack* const* stacksIndexed_ = nullptr;
     mutable std::size_t stacksIndexedCount_ = 0;
-    std::unordered_map<std::string_view, std::size_t> takesByName_;
+    std::map<std::string_view, std::size_t> takesByName_;
     const KFbxTakeInfo* takesIndexed_ = nullptr;
     std::size_t takesIndexedCount_ = 0;
 };

@@ -615,8 +615,9 @@ private:
         return made;
     }
 
-    // The properties of a template by name, the first of each name.
-    using TemplateIndex = std::unordered_map<std::string_view, const ufbx_dom_node*>;
+    // The properties of a template by name, the first of each name. Ordered:
+    // a file's names could be chosen to collide in a hash.
+    using TemplateIndex = std::map<std::string_view, const ufbx_dom_node*, std::less<>>;
 
     // The "Properties70" of the material template of a shading class, when
     // the file has one: ufbx hands every material the first material template.

@@ -377,6 +377,8 @@ MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 Lambert materials over a templat
     "'$TOOLS/bigfbx' lamberts 5000 100000 level2.fbx" "^bound FBO!" "!Unable to import"
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 100,000 animation stacks and takes, half named as the active stack" "runs" \
     "'$TOOLS/bigfbx' stacks 100000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 20,000 models and stacks beside a megabyte-long shading model and active stack name" "runs" \
+    "'$TOOLS/bigfbx' longnames 20000 1000000 level2.fbx" "^bound FBO!" "!Unable to import"
 
 # A file whose header declares the newer time unit (141,120,000 ticks a
 # second) plays its animation at the speed it gives, not 327 times faster:

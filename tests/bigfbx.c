@@ -44,7 +44,12 @@
      bigfbx sharedtextures <models> <textures> <file>
        Binary 7.4: <models> models sharing the one-triangle mesh and its
        Lambert material, whose diffuse colour has <textures> textures, each
-       naming a file of its own that does not exist. */
+       naming a file of its own that does not exist.
+     bigfbx longnames <count> <bytes> <file>
+       Binary 7.4: <count> models sharing the one-triangle mesh and one
+       material whose ShadingModel record is <bytes> long, and <count>
+       animation stacks S0, S1, ... beside an ActiveAnimStackName of <bytes>
+       that names none of them. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -803,12 +808,75 @@ static int writeSharedTextures(FILE* f, unsigned long models, unsigned long text
     return writeOut(f, &b);
 }
 
+static int writeLongNames(FILE* f, unsigned long count, unsigned long bytes)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section, at, props;
+    unsigned long i;
+    char name[32];
+    char* text = malloc(bytes + 1);
+    if (!text) exit(1);
+    memset(text, 'n', bytes);
+    text[bytes] = 0;
+    fileHeader(&b);
+    at = begin(&b, "FBXHeaderExtension");
+    values(&b, at, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, at, 1);
+
+    section = begin(&b, "Documents");
+    values(&b, section, 0);
+    at = begin(&b, "Document");
+    put8(&b, 'L');
+    put64(&b, 1);
+    str(&b, "Scene", 5);
+    str(&b, "Scene", 5);
+    values(&b, at, 3);
+    props = begin(&b, "Properties70");
+    values(&b, props, 0);
+    stringProperty(&b, "ActiveAnimStackName", text);
+    end(&b, props, 1);
+    end(&b, at, 1);
+    end(&b, section, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    geometry(&b, GEOMETRY_ID, 1, 1);
+    for (i = 0; i < count; ++i) {
+        snprintf(name, sizeof name, "M%lu", i);
+        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+        snprintf(name, sizeof name, "S%lu", i);
+        at = object(&b, "AnimationStack", STACK_ID + i, name, "");
+        end(&b, at, 1);
+    }
+    at = object(&b, "Material", MATERIAL_ID, "Mat0", "");
+    intRecord(&b, "Version", 102);
+    stringRecord(&b, "ShadingModel", text);
+    end(&b, at, 1);
+    free(text);
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < count; ++i) {
+        connection(&b, MODEL_ID + i, 0, NULL);
+        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
+        connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
+    }
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
     const char* mode = argc > 1 ? argv[1] : "";
     const int two = strcmp(mode, "mesh") == 0 || strcmp(mode, "materials") == 0 || strcmp(mode, "videonames") == 0 ||
-                    strcmp(mode, "lamberts") == 0 || strcmp(mode, "sharedtextures") == 0;
+                    strcmp(mode, "lamberts") == 0 || strcmp(mode, "sharedtextures") == 0 ||
+                    strcmp(mode, "longnames") == 0;
     const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0 ||
                     strcmp(mode, "polygon") == 0 || strcmp(mode, "propnames") == 0 || strcmp(mode, "stacks") == 0;
     FILE* f;
@@ -819,7 +887,8 @@ int main(int argc, char** argv)
                         "       bigfbx materials <triangles> <materials> <file>\n"
                         "       bigfbx videonames <textures> <bytes> <file>\n"
                         "       bigfbx lamberts <materials> <properties> <file>\n"
-                        "       bigfbx sharedtextures <models> <textures> <file>\n");
+                        "       bigfbx sharedtextures <models> <textures> <file>\n"
+                        "       bigfbx longnames <count> <bytes> <file>\n");
         return 2;
     }
     count = strtoul(argv[2], NULL, 10);
@@ -840,6 +909,7 @@ int main(int argc, char** argv)
     else if (strcmp(mode, "propnames") == 0) ok = writePropertyNames(f, count);
     else if (strcmp(mode, "lamberts") == 0) ok = count <= 1000000UL && writeLamberts(f, count, second);
     else if (strcmp(mode, "sharedtextures") == 0) ok = writeSharedTextures(f, count, second);
+    else if (strcmp(mode, "longnames") == 0) ok = writeLongNames(f, count, second);
     else ok = writeStacks(f, count);
     if (fclose(f) != 0) ok = 0;
     if (!ok) {
