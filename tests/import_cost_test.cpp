@@ -82,6 +82,30 @@ TEST(ImportCost, TexturesSharingAVideoAreEachChargedItsName)
                                  " MB left of the 300 MB the level files may take together (at the node \"N\")");
 }
 
+// A stack's name is copied twice, into the scene and into the game's list of
+// stacks: each copy is charged. Against a file that gives the long name to
+// a layer instead (kept by ufbx, never copied by the kit), the difference is
+// what the kit copies.
+TEST(ImportCost, StackNamesAreChargedForBothCopies)
+{
+    auto file = [](const std::string& stack, const std::string& layer, const std::string& name) {
+        std::string text = kHeader;
+        text += "Objects:  {\n\tModel: 1, \"Model::N\", \"Null\" {\n\t}\n"
+                "\tAnimationStack: 10, \"AnimStack::" + stack + "\", \"\" {\n\t}\n"
+                "\tAnimationLayer: 11, \"AnimLayer::" + layer + "\", \"\" {\n\t}\n}\n"
+                "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",11,10\n}\n";
+        const std::string path = scratchDir() + "/" + name + ".fbx";
+        writeText(path, text);
+        return path;
+    };
+    const std::string longName(50000, 's'), shortName = "s";
+    const Built stackLong = build(file(longName, shortName, "stack_long"));
+    const Built layerLong = build(file(shortName, longName, "layer_long"));
+    ASSERT_TRUE(stackLong.ok) << stackLong.error;
+    ASSERT_TRUE(layerLong.ok) << layerLong.error;
+    EXPECT_EQ(stackLong.taken - layerLong.taken, 2 * (longName.size() - shortName.size()));
+}
+
 // The class templates are indexed by name: each material takes its own
 // class's template, and of two entries of one name the first.
 TEST(ImportCost, TemplateValuesComeFromTheMaterialsClassFirstEntryFirst)
