@@ -163,6 +163,11 @@ KString KFbxProperty::GetString() const
     return data_ ? KString(data_->stringValue) : KString();
 }
 
+bool KFbxProperty::StringIs(std::string_view text) const
+{
+    return data_ && data_->stringValue == text;
+}
+
 void KFbxProperty::GetDouble3(double out[3]) const
 {
     for (int i = 0; i < 3; ++i) out[i] = data_ ? data_->double3[i] : 0.0;
@@ -178,27 +183,33 @@ int KFbxProperty::GetSrcObjectCount(KFbxClassId classId) const
 KFbxObject* KFbxProperty::GetSrcObject(KFbxClassId classId, int index) const
 {
     if (!data_ || index < 0) return nullptr;
-    for (KFbxObject* object : data_->sources) {
+    // Go on from the last one found when asked for the next.
+    const bool next = classId == lastClass_ && index == lastIndex_ + 1 && lastIndex_ >= 0;
+    std::size_t at = next ? lastPosition_ + 1 : 0;
+    int left = next ? 0 : index;
+    for (; at < data_->sources.size(); ++at) {
+        KFbxObject* object = data_->sources[at];
         if (!object || !object->Is(classId)) continue;
-        if (index-- == 0) return object;
+        if (left-- == 0) {
+            lastClass_ = classId;
+            lastIndex_ = index;
+            lastPosition_ = at;
+            return object;
+        }
     }
     return nullptr;
 }
 
 KFbxProperty KFbxSurfaceMaterial::FindProperty(const char* name) const
 {
-    for (const auto& property : properties_)
-        if (property->name == name) return KFbxProperty(property.get());
-    return KFbxProperty();
+    const auto found = properties_.find(std::string_view(name ? name : ""));
+    return found == properties_.end() ? KFbxProperty() : KFbxProperty(&found->second);
 }
 
 KFbxPropertyData& KFbxSurfaceMaterial::property(const std::string& name)
 {
-    for (auto& property : properties_)
-        if (property->name == name) return *property;
-    properties_.push_back(std::make_unique<KFbxPropertyData>());
-    properties_.back()->name = name;
-    return *properties_.back();
+    const auto found = properties_.find(name);
+    return found != properties_.end() ? found->second : properties_.emplace(name, KFbxPropertyData()).first->second;
 }
 
 KFbxNode* KFbxNodeAttribute::GetNode(int index) const
@@ -328,6 +339,12 @@ void KFbxScene::Clear()
     activeAnimStackName = KString();
     globalSettings = KFbxGlobalSettings();
     file.reset();
+    stacksByName_.clear();
+    stacksIndexed_ = nullptr;
+    stacksIndexedCount_ = 0;
+    takesByName_.clear();
+    takesIndexed_ = nullptr;
+    takesIndexedCount_ = 0;
     objects_.clear();
     root_ = make<KFbxNode>("RootNode");
 }
@@ -351,12 +368,19 @@ KFbxObject* KFbxScene::GetSrcObject(KFbxClassId classId, int index) const
 
 KFbxObject* KFbxScene::FindSrcObject(KFbxClassId classId, const char* name, int startIndex) const
 {
-    const int count = GetSrcObjectCount(classId);
-    for (int i = std::max(startIndex, 0); i < count; ++i) {
-        KFbxObject* object = GetSrcObject(classId, i);
-        if (object && std::strcmp(object->GetName(), name ? name : "") == 0) return object;
+    if (classId != KFbxClassId::AnimStack) return nullptr;
+    if (stacksIndexed_ != animStacks.data() || stacksIndexedCount_ != animStacks.size()) {
+        stacksByName_.clear();
+        // Names as strcmp sees them: up to a NUL byte.
+        for (std::size_t i = 0; i < animStacks.size(); ++i)
+            if (animStacks[i]) stacksByName_[std::string_view(animStacks[i]->GetName())].push_back(static_cast<int>(i));
+        stacksIndexed_ = animStacks.data();
+        stacksIndexedCount_ = animStacks.size();
     }
-    return nullptr;
+    const auto found = stacksByName_.find(std::string_view(name ? name : ""));
+    if (found == stacksByName_.end()) return nullptr;
+    const auto at = std::lower_bound(found->second.begin(), found->second.end(), std::max(startIndex, 0));
+    return at == found->second.end() ? nullptr : animStacks[static_cast<std::size_t>(*at)];
 }
 
 KFbxAnimEvaluator* KFbxScene::GetEvaluator()
@@ -367,7 +391,13 @@ KFbxAnimEvaluator* KFbxScene::GetEvaluator()
 
 KFbxTakeInfo* KFbxScene::GetTakeInfo(const KString& name)
 {
-    for (KFbxTakeInfo& info : takeInfos)
-        if (info.mName == name) return &info;
-    return nullptr;
+    if (takesIndexed_ != takeInfos.data() || takesIndexedCount_ != takeInfos.size()) {
+        takesByName_.clear();
+        // The first take of each name.
+        for (std::size_t i = 0; i < takeInfos.size(); ++i) takesByName_.emplace(takeInfos[i].mName.view(), i);
+        takesIndexed_ = takeInfos.data();
+        takesIndexedCount_ = takeInfos.size();
+    }
+    const auto found = takesByName_.find(name.view());
+    return found == takesByName_.end() ? nullptr : &takeInfos[found->second];
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class KFbxSdkManager;
@@ -71,6 +72,8 @@ public:
     KString(const char* text) : text_(text ? text : "") {}
     KString(std::string text) : text_(std::move(text)) {}
     const char* Buffer() const { return text_.c_str(); }
+    // All of it, NUL bytes too.
+    std::string_view view() const { return text_; }
     friend bool operator==(const KString& a, const KString& b) { return a.text_ == b.text_; }
     friend bool operator!=(const KString& a, const KString& b) { return a.text_ != b.text_; }
 
@@ -276,9 +279,9 @@ public:
     Content content;
 };
 
-// One named value of an object, with the objects connected to it.
+// One value of an object, with the objects connected to it; its object
+// holds it under its name.
 struct KFbxPropertyData {
-    std::string name;
     std::string stringValue;
     double double3[3] = {0.0, 0.0, 0.0};
     std::vector<KFbxObject*> sources;
@@ -292,14 +295,22 @@ public:
 
     bool IsValid() const { return data_ != nullptr; }
     KString GetString() const;
+    // The string value is that text, compared without a copy.
+    bool StringIs(std::string_view text) const;
     // r, g, b of a colour.
     void GetDouble3(double out[3]) const;
 
     int GetSrcObjectCount(KFbxClassId classId) const;
+    // Taken in turn (index one past the last asked for), each costs a step of
+    // the list, not a walk from its start.
     KFbxObject* GetSrcObject(KFbxClassId classId, int index) const;
 
 private:
     const KFbxPropertyData* data_ = nullptr;
+    // Where the last GetSrcObject found its object.
+    mutable KFbxClassId lastClass_ = KFbxClassId::Object;
+    mutable int lastIndex_ = -1;
+    mutable std::size_t lastPosition_ = 0;
 };
 
 // A material with its properties "ShadingModel" (string), "AmbientColor",
@@ -319,7 +330,8 @@ public:
     KFbxPropertyData& property(const std::string& name);
 
 private:
-    std::vector<std::unique_ptr<KFbxPropertyData>> properties_;
+    // By name: a material may be linked under any number of names.
+    std::map<std::string, KFbxPropertyData, std::less<>> properties_;
 };
 
 class KFbxNodeAttribute : public KFbxObject {
@@ -640,6 +652,16 @@ private:
     KFbxNode* root_ = nullptr;
     std::vector<std::unique_ptr<KFbxObject>> objects_;
     std::unique_ptr<KFbxAnimEvaluator> evaluator_;
+    // Positions of the stacks and takes of each name, made on the first
+    // search and again when the lists have changed: a file may hold any
+    // number of stacks of one name. Ordered, so that no choice of names
+    // can make the lookups slow as colliding hashes could.
+    mutable std::map<std::string_view, std::vector<int>> stacksByName_;
+    mutable KFbxAnimStack* const* stacksIndexed_ = nullptr;
+    mutable std::size_t stacksIndexedCount_ = 0;
+    std::map<std::string_view, std::size_t> takesByName_;
+    const KFbxTakeInfo* takesIndexed_ = nullptr;
+    std::size_t takesIndexedCount_ = 0;
 };
 
 class KFbxImporter : public KFbxObject {

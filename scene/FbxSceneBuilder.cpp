@@ -13,8 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <climits>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -72,6 +75,16 @@ std::string bytes(const ufbx_blob& b)
     return b.size ? std::string(static_cast<const char*>(b.data), b.size) : std::string();
 }
 
+std::string_view view(const ufbx_string& s)
+{
+    return std::string_view(s.data, s.length);
+}
+
+std::string_view view(const ufbx_blob& b)
+{
+    return b.size ? std::string_view(static_cast<const char*>(b.data), b.size) : std::string_view();
+}
+
 std::string quoted(const std::string& name)
 {
     return "\"" + name.substr(0, 80) + "\"";
@@ -84,10 +97,13 @@ std::string localPath(std::string path)
     return path;
 }
 
-bool fileExists(const std::string& path)
+// A path longer than the system takes names no file, and is not copied to
+// find that out.
+bool fileExists(std::string_view path)
 {
+    if (path.empty() || path.size() >= PATH_MAX) return false;
     struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+    return ::stat(localPath(std::string(path)).c_str(), &info) == 0;
 }
 
 std::string folderOf(const std::string& path)
@@ -178,12 +194,12 @@ long long integer(const ufbx_props& props, const char* name, long long fallback)
 }
 
 // The first value of a record's child record, as written.
-std::string childValue(const ufbx_dom_node* record, const char* child)
+std::string_view childValue(const ufbx_dom_node* record, const char* child)
 {
     const ufbx_dom_node* found = record ? ufbx_dom_find(record, child) : nullptr;
-    if (!found || found->values.count == 0) return std::string();
+    if (!found || found->values.count == 0) return std::string_view();
     const ufbx_dom_value& v = found->values.data[0];
-    return v.value_blob.size ? bytes(v.value_blob) : text(v.value_str);
+    return v.value_blob.size ? view(v.value_blob) : view(v.value_str);
 }
 
 // The element a connection ends at or starts from, when it links objects as
@@ -263,7 +279,7 @@ public:
     bool build(std::string& error)
     {
         if (!buildChildren(scene_.GetRootNode(), *file_.root_node, 1, error)) return false;
-        if (switches_.animation) buildAnimation();
+        if (switches_.animation && !buildAnimation(error)) return false;
         if (switches_.globalSettings) {
             const ufbx_props& settings = file_.settings.props;
             scene_.globalSettings.SetTimelineDefaultTimeSpan(
@@ -286,7 +302,7 @@ private:
                 error = "The node graph has a cycle";
                 return false;
             }
-            if (!charge(kObjectCost)) return overBudget("nodes", model, error);
+            if (!charge(kObjectCost + model.name.length)) return overBudget("nodes", model, error);
             KFbxNode* node = scene_.make<KFbxNode>(text(model.name));
             node->source = &model;
             parent->addChild(node);
@@ -296,7 +312,7 @@ private:
                 for (const ufbx_connection& m : model.element.connections_dst)
                     if (wholeObjects(m) && m.src->type == UFBX_ELEMENT_MATERIAL) {
                         KFbxSurfaceMaterial* made = material(*reinterpret_cast<const ufbx_material*>(m.src));
-                        if (!made) return overBudget("materials", model, error);
+                        if (!made) return overBudget(refused_, model, error);
                         node->materials.push_back(made);
                     }
             if (!buildChildren(node, model, depth + 1, error)) return false;
@@ -341,15 +357,24 @@ private:
             return chargeMeshNode(node, model, error);
         }
         KFbxNodeAttribute* made = nullptr;
+        // Each attribute is made once, however many nodes hold it.
+        if (chosen->type == UFBX_ELEMENT_MESH && !charge(chosen->name.length)) return overBudget("meshes", model, error);
         const std::string name = text(chosen->name);
         switch (chosen->type) {
         case UFBX_ELEMENT_MESH: {
             const auto& theirs = *reinterpret_cast<const ufbx_mesh*>(chosen);
-            std::size_t corners = 0;
-            if (!countCorners(theirs, corners)) {
+            std::size_t corners = 0, splitWork = 0;
+            if (!countCorners(theirs, corners, splitWork)) {
                 error = "The mesh of the node " + quoted(text(model.name)) + " cannot be read";
                 return false;
             }
+            if (splitWork > kMaxSplitCornersSquared - splitWork_) {
+                error = "The polygons of " + fileName_ + " have more corners than a level file may have: " +
+                        "the squares of the corners of those of more than 4 add up to more than " +
+                        std::to_string(kMaxSplitCornersSquared) + " (at the node " + quoted(text(model.name)) + ")";
+                return false;
+            }
+            splitWork_ += splitWork;
             auto* mesh = scene_.make<KFbxMesh>(name);
             mesh->scene = &scene_;
             corners_[mesh] = corners;
@@ -379,7 +404,9 @@ private:
             break;
         }
         attributes_[chosen] = made;
-        if (made) node->setAttribute(made);
+        if (!made) return true;
+        if (!charge(kObjectCost + name.size())) return overBudget("node attributes", model, error);
+        node->setAttribute(made);
         return true;
     }
 
@@ -388,8 +415,13 @@ private:
 
     bool overBudget(const char* what, const ufbx_node& model, std::string& error) const
     {
+        return overBudget(what, "node", view(model.name), error);
+    }
+
+    bool overBudget(const char* what, const char* kind, std::string_view name, std::string& error) const
+    {
         error = std::string("The ") + what + " of " + fileName_ + " would take more than " + budgetText(budget_) +
-                " (at the node " + quoted(text(model.name)) + ")";
+                " (at the " + kind + " " + quoted(std::string(name.substr(0, 80))) + ")";
         return false;
     }
 
@@ -403,9 +435,10 @@ private:
     }
 
     // The triangle corners the conversion makes of a mesh's polygons (points
-    // and lines are no surfaces). False when an index of the mesh points
-    // nowhere or it holds no surface.
-    static bool countCorners(const ufbx_mesh& theirs, std::size_t& corners)
+    // and lines are no surfaces), and the squares of the corners of those ear
+    // clipping splits. False when an index of the mesh points nowhere or it
+    // holds no surface.
+    static bool countCorners(const ufbx_mesh& theirs, std::size_t& corners, std::size_t& splitWork)
     {
         const ufbx_vertex_vec3& positions = theirs.vertex_position;
         const ufbx_vertex_vec3& normals = theirs.vertex_normal;
@@ -416,8 +449,13 @@ private:
                    (corner < attribute.indices.count && attribute.indices.data[corner] < attribute.values.count);
         };
         corners = 0;
+        splitWork = 0;
         for (const ufbx_face& face : theirs.faces) {
             if (face.num_indices < 3) continue;
+            // A face has fewer than 2^32 corners: its square fits; the sum stops at the limit.
+            if (face.num_indices > 4)
+                splitWork = std::min(splitWork + std::size_t(face.num_indices) * face.num_indices,
+                                     kMaxSplitCornersSquared + 1);
             for (uint32_t k = 0; k < face.num_indices; ++k) {
                 const std::size_t corner = std::size_t(face.index_begin) + k;
                 if (!readable(positions, corner) || !readable(normals, corner) || !readable(uvs, corner)) return false;
@@ -523,7 +561,8 @@ private:
     {
         auto known = materials_.find(&theirs);
         if (known != materials_.end()) return known->second;
-        if (!charge(kObjectCost)) return nullptr;
+        refused_ = "materials";
+        if (!charge(kObjectCost + theirs.name.length)) return nullptr;
         auto* made = scene_.make<KFbxSurfaceMaterial>(text(theirs.name));
         materials_[&theirs] = made;
 
@@ -535,9 +574,11 @@ private:
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (lower == "phong") record = "Phong";
         else if (lower == "lambert") record = "Lambert";
-        const ufbx_dom_node* classDefaults = classTemplate(record);
-        const MaterialValue model = lookup(theirs, classDefaults, "ShadingModel");
+        const TemplateIndex* classDefaults = classTemplate(record);
+        const MaterialValue model = lookup(theirs, classDefaults, "ShadingModel", true);
         const std::string shading = model.present ? model.text : record;
+        // A template's value is copied into every material of its class.
+        if (!charge(shading.size())) return nullptr;
         made->property("ShadingModel").stringValue = shading;
 
         // Raw colours, without their factors. A Lambert or Phong surface has
@@ -550,7 +591,7 @@ private:
             {"SpecularColor", phong ? KFbxSurfaceMaterial::kDefaultSpecular : nullptr},
         };
         for (const auto& [name, fallback] : colours) {
-            const MaterialValue value = lookup(theirs, classDefaults, name);
+            const MaterialValue value = lookup(theirs, classDefaults, name, false);
             if (!value.present && !fallback) continue;
             double* out = made->property(name).double3;
             for (int k = 0; k < 3; ++k) out[k] = value.hasVector ? value.vector[k] : fallback ? fallback[k] : 0.0;
@@ -563,40 +604,62 @@ private:
                 if (source->type != UFBX_TEXTURE_FILE) continue;
                 KFbxTexture* found = texture(*source);
                 if (!found) return nullptr;
+                refused_ = "materials";
+                if (!charge(kPropertyLinkCost + c.dst_prop.length)) return nullptr;
                 made->property(text(c.dst_prop)).sources.push_back(found);
             }
         }
         return made;
     }
 
+    // The properties of a template by name, the first of each name. Ordered:
+    // a file's names could be chosen to collide in a hash.
+    using TemplateIndex = std::map<std::string_view, const ufbx_dom_node*, std::less<>>;
+
     // The "Properties70" of the material template of a shading class, when
     // the file has one: ufbx hands every material the first material template.
-    const ufbx_dom_node* classTemplate(const std::string& shading) const
+    // Found and indexed once for each class, not for each material.
+    const TemplateIndex* classTemplate(const std::string& shading)
     {
         const char* wanted = shading == "Phong" ? "FbxSurfacePhong" : shading == "Lambert" ? "FbxSurfaceLambert" : "";
+        if (!*wanted) return nullptr;
+        auto known = templates_.find(wanted);
+        if (known != templates_.end()) return known->second ? &*known->second : nullptr;
+        std::optional<TemplateIndex>& index = templates_[wanted];
+        const ufbx_dom_node* properties = nullptr;
         const ufbx_dom_node* definitions = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Definitions") : nullptr;
-        for (std::size_t i = 0; *wanted && definitions && i < definitions->children.count; ++i) {
+        for (std::size_t i = 0; !properties && definitions && i < definitions->children.count; ++i) {
             const ufbx_dom_node* type = definitions->children.data[i];
-            if (text(type->name) != "ObjectType" || !type->values.count || text(type->values.data[0].value_str) != "Material")
+            if (view(type->name) != "ObjectType" || !type->values.count || view(type->values.data[0].value_str) != "Material")
                 continue;
             for (std::size_t j = 0; j < type->children.count; ++j) {
                 const ufbx_dom_node* t = type->children.data[j];
-                if (text(t->name) == "PropertyTemplate" && t->values.count && text(t->values.data[0].value_str) == wanted)
-                    return ufbx_dom_find(t, "Properties70");
+                if (view(t->name) == "PropertyTemplate" && t->values.count && view(t->values.data[0].value_str) == wanted) {
+                    properties = ufbx_dom_find(t, "Properties70");
+                    break;
+                }
             }
         }
-        return nullptr;
+        if (!properties) return nullptr;
+        index.emplace();
+        for (std::size_t i = 0; i < properties->children.count; ++i) {
+            const ufbx_dom_node* d = properties->children.data[i];
+            if (d->values.count >= 1) index->emplace(view(d->values.data[0].value_str), d);
+        }
+        return &*index;
     }
 
     // A property of a material: its own, else its class template's, else
     // (when the file has no template for its class) the first template's.
+    // Its text only when asked for: the value may be long.
     struct MaterialValue {
         bool present = false;
         std::string text;
         bool hasVector = false;
         double vector[3] = {0.0, 0.0, 0.0};
     };
-    static MaterialValue lookup(const ufbx_material& theirs, const ufbx_dom_node* classDefaults, const char* name)
+    static MaterialValue lookup(const ufbx_material& theirs, const TemplateIndex* classDefaults, const char* name,
+                                bool withText)
     {
         MaterialValue found;
         ufbx_props own = theirs.props;
@@ -605,31 +668,47 @@ private:
         if (!p && !classDefaults && theirs.props.defaults) p = ufbx_find_prop(theirs.props.defaults, name);
         if (p) {
             found.present = true;
-            found.text = p->value_blob.size ? bytes(p->value_blob) : text(p->value_str);
+            if (withText) found.text = p->value_blob.size ? bytes(p->value_blob) : text(p->value_str);
             found.hasVector = (p->flags & (UFBX_PROP_FLAG_VALUE_VEC3 | UFBX_PROP_FLAG_VALUE_VEC4)) != 0;
             found.vector[0] = p->value_vec3.x;
             found.vector[1] = p->value_vec3.y;
             found.vector[2] = p->value_vec3.z;
             return found;
         }
-        for (std::size_t i = 0; classDefaults && i < classDefaults->children.count; ++i) {
-            const ufbx_dom_node* d = classDefaults->children.data[i];
-            if (d->values.count < 1 || text(d->values.data[0].value_str) != name) continue;
-            found.present = true;
-            // P: name, type, label, flags, then the value.
-            if (d->values.count >= 5) {
-                const ufbx_dom_value& v = d->values.data[4];
-                found.text = v.value_blob.size ? bytes(v.value_blob) : text(v.value_str);
-            }
-            found.hasVector = d->values.count >= 7;
-            for (int k = 0; k < 3 && found.hasVector; ++k) {
-                const ufbx_dom_value& v = d->values.data[4 + k];
-                found.hasVector = v.type == UFBX_DOM_VALUE_NUMBER;
-                found.vector[k] = v.value_float;
-            }
-            return found;
+        const auto entry = classDefaults ? classDefaults->find(name) : TemplateIndex::const_iterator();
+        if (!classDefaults || entry == classDefaults->end()) return found;
+        const ufbx_dom_node* d = entry->second;
+        found.present = true;
+        // P: name, type, label, flags, then the value.
+        if (d->values.count >= 5 && withText) {
+            const ufbx_dom_value& v = d->values.data[4];
+            found.text = v.value_blob.size ? bytes(v.value_blob) : text(v.value_str);
+        }
+        found.hasVector = d->values.count >= 7;
+        for (int k = 0; k < 3 && found.hasVector; ++k) {
+            const ufbx_dom_value& v = d->values.data[4 + k];
+            found.hasVector = v.type == UFBX_DOM_VALUE_NUMBER;
+            found.vector[k] = v.value_float;
         }
         return found;
+    }
+
+    // The names a texture takes from its video when it has none of its own,
+    // read once for each video however many textures share it.
+    struct VideoNames {
+        std::string_view stored;
+        std::string_view relative;
+        bool storedExists = false;
+    };
+    const VideoNames& videoNames(const ufbx_video& video)
+    {
+        auto known = videos_.find(&video);
+        if (known != videos_.end()) return known->second;
+        VideoNames& names = videos_[&video];
+        names.stored = view(video.raw_absolute_filename);
+        names.relative = childValue(video.element.dom_node, "RelativeFilename");
+        names.storedExists = fileExists(names.stored);
+        return names;
     }
 
     // Null when it does not fit the budget.
@@ -637,31 +716,44 @@ private:
     {
         auto known = textures_.find(&theirs);
         if (known != textures_.end()) return known->second;
-        if (!charge(kObjectCost)) return nullptr;
-        auto* made = scene_.make<KFbxTexture>(text(theirs.name));
-        textures_[&theirs] = made;
 
         // The relative name as written: where the file has none, ufbx makes
         // one up from the stored name.
-        std::string stored = bytes(theirs.raw_absolute_filename);
-        std::string relative = childValue(theirs.element.dom_node, "RelativeFilename");
+        std::string_view stored = view(theirs.raw_absolute_filename);
+        std::string_view relative = childValue(theirs.element.dom_node, "RelativeFilename");
+        bool storedExists = false;
         if (theirs.video && stored.empty() && relative.empty()) {
-            stored = bytes(theirs.video->raw_absolute_filename);
-            relative = childValue(theirs.video->element.dom_node, "RelativeFilename");
+            const VideoNames& names = videoNames(*theirs.video);
+            stored = names.stored;
+            relative = names.relative;
+            storedExists = names.storedExists;
+        } else {
+            storedExists = fileExists(stored);
         }
-        stored = localPath(stored);
-        relative = localPath(relative);
-        if (fileExists(stored) || relative.empty()) made->fileName = stored;
-        else made->fileName = !relative.empty() && relative[0] == '/' ? relative : folder_ + relative;
+        const bool useStored = storedExists || relative.empty();
+        const bool absolute = !relative.empty() && (relative[0] == '/' || relative[0] == '\\');
+        // Every texture keeps a name of its own, also where many share a video's.
+        const std::size_t nameBytes =
+            useStored ? stored.size() : absolute ? relative.size() : folder_.size() + relative.size();
+        refused_ = "textures";
+        if (!charge(kObjectCost + theirs.name.length + nameBytes)) return nullptr;
+        auto* made = scene_.make<KFbxTexture>(text(theirs.name));
+        textures_[&theirs] = made;
+        if (useStored) made->fileName = localPath(std::string(stored));
+        else made->fileName = absolute ? localPath(std::string(relative)) : folder_ + localPath(std::string(relative));
         // The scene keeps the file, and with it these bytes.
         made->content.data = static_cast<const unsigned char*>(theirs.content.data);
         made->content.size = made->content.data ? theirs.content.size : 0;
         return made;
     }
 
-    void buildAnimation()
+    // False when the stacks and takes do not fit the budget.
+    bool buildAnimation(std::string& error)
     {
         for (const ufbx_anim_stack* theirs : file_.anim_stacks) {
+            // The scene model keeps a copy of every stack's name.
+            if (!charge(kObjectCost + 2 * theirs->name.length))
+                return overBudget("animation stacks", "stack", view(theirs->name), error);
             auto* stack = scene_.make<KFbxAnimStack>(text(theirs->name));
             stack->anim = theirs->anim;
             scene_.animStacks.push_back(stack);
@@ -669,9 +761,11 @@ private:
         const ufbx_dom_node* takes = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Takes") : nullptr;
         for (std::size_t i = 0; takes && i < takes->children.count; ++i) {
             const ufbx_dom_node* take = takes->children.data[i];
-            if (text(take->name) != "Take") continue;
+            if (view(take->name) != "Take") continue;
+            const std::string_view name = take->values.count > 0 ? view(take->values.data[0].value_str) : "";
+            if (!charge(kObjectCost + name.size())) return overBudget("takes", "take", name, error);
             KFbxTakeInfo info;
-            if (take->values.count > 0) info.mName = KString(text(take->values.data[0].value_str));
+            info.mName = KString(std::string(name));
             const ufbx_dom_node* local = ufbx_dom_find(take, "LocalTime");
             if (local && local->values.count >= 2)
                 info.mLocalTimeSpan =
@@ -680,7 +774,10 @@ private:
         }
         const ufbx_dom_node* documents = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Documents") : nullptr;
         const ufbx_dom_node* document = documents ? ufbx_dom_find(documents, "Document") : nullptr;
-        scene_.activeAnimStackName = KString(propertyText(document, "ActiveAnimStackName"));
+        std::string active = propertyText(document, "ActiveAnimStackName");
+        if (!charge(active.size())) return overBudget("animation stacks", "stack", active, error);
+        scene_.activeAnimStackName = KString(std::move(active));
+        return true;
     }
 
     // A string property of a record's "Properties70", as written.
@@ -709,6 +806,12 @@ private:
     std::map<const ufbx_element*, KFbxNodeAttribute*> attributes_;
     std::map<const ufbx_material*, KFbxSurfaceMaterial*> materials_;
     std::map<const ufbx_texture*, KFbxTexture*> textures_;
+    std::unordered_map<const ufbx_video*, VideoNames> videos_;
+    std::map<std::string, std::optional<TemplateIndex>> templates_;
+    // What a material failed on, for the message.
+    const char* refused_ = "materials";
+    // The squares of the corners of the polygons ear clipping splits, so far.
+    std::size_t splitWork_ = 0;
 };
 
 }  // namespace

@@ -34,9 +34,19 @@ constexpr std::size_t kCornerCost = 230;
 // Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
 // record and its GL buffer objects.
 constexpr std::size_t kMeshCost = 4096;
-// Bytes each node, material and texture of the kit's scene costs; a node's
-// share of it holds the evaluator's answer for the node.
+// Bytes each node, material, texture, camera, light, animation stack and
+// take of the kit's scene costs, beside the bytes of the names and values it
+// copies from the file (charged once for each copy); a node's share of it
+// holds the evaluator's answer for the node.
 constexpr std::size_t kObjectCost = 640;
+// Bytes a texture's link to a material property costs beside the property's
+// name: the property's entry in the material and the link (192 measured).
+constexpr std::size_t kPropertyLinkCost = 256;
+// Polygons of more than four corners are split by ear clipping, whose time
+// grows with the square of the corners: the squares of their corner counts,
+// each mesh counted once, may add up to this much over a file (one polygon
+// of 31,622 corners: 1.2 s for the worst shape measured, a comb).
+constexpr std::size_t kMaxSplitCornersSquared = 1000000000;
 // Every frame draws, shadows and moves each mesh node of the active level:
 // a level may hold this many.
 constexpr std::size_t kMaxMeshNodes = 5000;

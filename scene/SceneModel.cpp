@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <unordered_set>
 
 namespace {
 
@@ -42,8 +43,10 @@ SceneModel::SceneModel(KFbxScene* fbxScene)
     scene->FillAnimStackNameArray(animStackNames);
     loadTextures(scene->GetRootNode(), textures);
 
+    // The name once, not a copy of it for every stack.
+    const KString active = scene->GetActiveAnimStackName();
     for (int i = 0; i < static_cast<int>(animStackNames.size()); ++i) {
-        if (scene->GetActiveAnimStackName() == animStackNames[i]) selectAnimStack(i);
+        if (active == animStackNames[i]) selectAnimStack(i);
     }
 
     nextMeshId = 1;
@@ -53,35 +56,41 @@ SceneModel::SceneModel(KFbxScene* fbxScene)
 
 void SceneModel::loadTextures(KFbxNode* node, std::vector<TextureImage*>& images)
 {
-    if (!node) return;
+    // A material many nodes share has its textures walked once, not once for
+    // each node.
+    std::unordered_set<const KFbxSurfaceMaterial*> walked;
+    auto walk = [&](auto& self, KFbxNode* at) -> void {
+        if (!at) return;
 
-    const KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-    bool surface = false;
-    if (attribute) {
-        switch (attribute->GetAttributeType()) {
-        case KFbxNodeAttribute::eMesh: surface = node->GetMesh() != nullptr; break;
-        case KFbxNodeAttribute::eNurbsSurface: surface = node->GetNurbsSurface() != nullptr; break;
-        case KFbxNodeAttribute::ePatch: surface = node->GetPatch() != nullptr; break;
-        default: break;
-        }
-    }
-    if (surface) {
-        const int materialCount = node->GetSrcObjectCount(KFbxSurfaceMaterial::ClassId);
-        for (int m = 0; m < materialCount; ++m) {
-            auto* material =
-                KFbxCast<KFbxSurfaceMaterial>(node->GetSrcObject(KFbxSurfaceMaterial::ClassId, m));
-            if (!material) continue;
-            const KFbxProperty diffuse = material->FindProperty("DiffuseColor");
-            if (!diffuse.IsValid()) continue;
-            const int textureCount = diffuse.GetSrcObjectCount(KFbxTexture::ClassId);
-            for (int t = 0; t < textureCount; ++t) {
-                auto* texture = KFbxCast<KFbxTexture>(diffuse.GetSrcObject(KFbxTexture::ClassId, t));
-                if (texture) loadTexture(texture, images);
+        const KFbxNodeAttribute* attribute = at->GetNodeAttribute();
+        bool surface = false;
+        if (attribute) {
+            switch (attribute->GetAttributeType()) {
+            case KFbxNodeAttribute::eMesh: surface = at->GetMesh() != nullptr; break;
+            case KFbxNodeAttribute::eNurbsSurface: surface = at->GetNurbsSurface() != nullptr; break;
+            case KFbxNodeAttribute::ePatch: surface = at->GetPatch() != nullptr; break;
+            default: break;
             }
         }
-    }
+        if (surface) {
+            const int materialCount = at->GetSrcObjectCount(KFbxSurfaceMaterial::ClassId);
+            for (int m = 0; m < materialCount; ++m) {
+                auto* material =
+                    KFbxCast<KFbxSurfaceMaterial>(at->GetSrcObject(KFbxSurfaceMaterial::ClassId, m));
+                if (!material || !walked.insert(material).second) continue;
+                const KFbxProperty diffuse = material->FindProperty("DiffuseColor");
+                if (!diffuse.IsValid()) continue;
+                const int textureCount = diffuse.GetSrcObjectCount(KFbxTexture::ClassId);
+                for (int t = 0; t < textureCount; ++t) {
+                    auto* texture = KFbxCast<KFbxTexture>(diffuse.GetSrcObject(KFbxTexture::ClassId, t));
+                    if (texture) loadTexture(texture, images);
+                }
+            }
+        }
 
-    for (int i = 0; i < node->GetChildCount(); ++i) loadTextures(node->GetChild(i), images);
+        for (int i = 0; i < at->GetChildCount(); ++i) self(self, at->GetChild(i));
+    };
+    walk(walk, node);
 }
 
 void SceneModel::loadTexture(KFbxTexture* texture, std::vector<TextureImage*>& images)
@@ -219,10 +228,11 @@ void SceneModel::buildMesh(const std::vector<KFbxVector4>& controlPoints,
     // Lambert or Phong, is drawn as Lambert with the colours it has.
     KFbxNode* node = fbxMesh->GetNode(0);
     KFbxSurfaceMaterial* material = firstMaterial(node);
-    const KString shading = material ? material->FindProperty("ShadingModel").GetString() : KString();
+    // Compared in place: the name may be long, and many meshes share it.
+    const bool phong = material && material->FindProperty("ShadingModel").StringIs("Phong");
     readColour(material, "AmbientColor", KFbxSurfaceMaterial::kDefaultAmbient, mesh->ambient);
     readColour(material, "DiffuseColor", KFbxSurfaceMaterial::kDefaultDiffuse, mesh->diffuse);
-    if (shading == KString("Phong")) {
+    if (phong) {
         mesh->shadingModel = 1;
         readColour(material, "SpecularColor", KFbxSurfaceMaterial::kDefaultSpecular, mesh->specular);
     } else {

@@ -382,6 +382,31 @@ MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 36,000 mesh nodes below a chain of 999
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 1,000 mesh nodes at the root, 100,000 layers" "exit 1" \
     "'$TOOLS/bigfbx' layers 0 1000 100000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
 
+# Every name, file name and value the import copies from a file counts where
+# it is made, once for each copy; no step of the import costs a product of
+# two of the file's counts, and ear clipping has a bound of its own. Each of
+# these small files once took gigabytes or minutes; refused with the reason,
+# or played, the game stays under 1000 MB and answers within 30 s.
+OVER_TEXTURE_NAMES='^Error: The textures of level2\.fbx would take more than the [0-9]+ MB left of the 300 MB the level files may take together \(at the node "M0"\)$'
+OVER_SPLIT='^Error: The polygons of level2\.fbx have more corners than a level file may have: the squares of the corners of those of more than 4 add up to more than 1000000000 \(at the node "M0"\)$'
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 2,000 textures sharing a video whose names are a megabyte long" "exit 1" \
+    "'$TOOLS/bigfbx' videonames 2000 1000000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_TEXTURE_NAMES"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 10,000 models sharing a material of 10,000 textures" "runs" \
+    "'$TOOLS/bigfbx' sharedtextures 10000 10000 level2.fbx" "^bound FBO!" "Could not load: Textures/missing9999\.png$" \
+    "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: one concave polygon of 200,000 corners" "exit 1" \
+    "'$TOOLS/bigfbx' polygon 200000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_SPLIT"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: one concave polygon of 30,000 corners, within the bound" "runs" \
+    "'$TOOLS/bigfbx' polygon 30000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: a texture linked to a material under 200,000 property names" "runs" \
+    "'$TOOLS/bigfbx' propnames 200000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 Lambert materials over a template of 100,000 properties" "runs" \
+    "'$TOOLS/bigfbx' lamberts 5000 100000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 100,000 animation stacks and takes, half named as the active stack" "runs" \
+    "'$TOOLS/bigfbx' stacks 100000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 20,000 models and stacks beside a megabyte-long shading model and active stack name" "runs" \
+    "'$TOOLS/bigfbx' longnames 20000 1000000 level2.fbx" "^bound FBO!" "!Unable to import"
+
 # A file whose header declares the newer time unit (141,120,000 ticks a
 # second) plays its animation at the speed it gives, not 327 times faster:
 # level2 with its times in that unit.

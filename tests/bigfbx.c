@@ -35,7 +35,39 @@
        naming Textures/marble.png.
      bigfbx videotextures <count> <image> <file>
        The same, with the bytes of <image> embedded once in a Video that is
-       the content of every texture. */
+       the content of every texture.
+     bigfbx videonames <textures> <bytes> <file>
+       Binary 7.4: the one-triangle mesh and its Lambert material, whose
+       diffuse colour has <textures> textures with no file name of their own,
+       all sharing one video whose FileName and RelativeFilename are <bytes>
+       long (a name that points nowhere).
+     bigfbx polygon <corners> <file>
+       Binary 7.4: one model whose mesh is one concave polygon of <corners>
+       corners, a comb: teeth of alternating heights along a straight back,
+       the shape ear clipping takes longest over of those tried (a star, a
+       spiral).
+     bigfbx propnames <count> <file>
+       Binary 7.4: the one-triangle mesh with its material and texture, the
+       texture linked to the material under <count> property names, the last
+       of them "DiffuseColor".
+     bigfbx lamberts <materials> <properties> <file>
+       Binary 7.4: the one-triangle mesh on one model with <materials> Lambert
+       materials that give no properties of their own, over a Lambert
+       material template of <properties> properties, the ones the game reads
+       last.
+     bigfbx stacks <count> <file>
+       Binary 7.4: the one-triangle mesh and <count> animation stacks and
+       takes, the first half named S0, S1, ..., the second half all named
+       "Take", which the document names as its active stack.
+     bigfbx sharedtextures <models> <textures> <file>
+       Binary 7.4: <models> models sharing the one-triangle mesh and its
+       Lambert material, whose diffuse colour has <textures> textures, each
+       naming a file of its own that does not exist.
+     bigfbx longnames <count> <bytes> <file>
+       Binary 7.4: <count> models sharing the one-triangle mesh and one
+       material whose ShadingModel record is <bytes> long, and <count>
+       animation stacks S0, S1, ... beside an ActiveAnimStackName of <bytes>
+       that names none of them. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -786,12 +818,423 @@ static int videoTexturesMode(int argc, char** argv)
     return 0;
 }
 
+/* The binary file's header records and the start of its Objects section. */
+static size_t beginObjects(struct Bytes* b)
+{
+    size_t header, section;
+    fileHeader(b);
+    header = begin(b, "FBXHeaderExtension");
+    values(b, header, 0);
+    intRecord(b, "FBXHeaderVersion", 1003);
+    intRecord(b, "FBXVersion", 7400);
+    end(b, header, 1);
+    section = begin(b, "Objects");
+    values(b, section, 0);
+    return section;
+}
+
+static int writeOut(FILE* f, struct Bytes* b)
+{
+    static const unsigned char nullRecord[13];
+    put(b, nullRecord, sizeof nullRecord);
+    fwrite(b->data, 1, b->size, f);
+    free(b->data);
+    return !ferror(f);
+}
+
+/* A "P" record of Properties70 holding a string. */
+static void stringProperty(struct Bytes* b, const char* name, const char* value)
+{
+    size_t p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, "KString", 7);
+    str(b, "", 0);
+    str(b, "", 0);
+    str(b, value, strlen(value));
+    values(b, p, 5);
+    end(b, p, 0);
+}
+
+/* A "P" record of Properties70 holding a colour. */
+static void colourProperty(struct Bytes* b, const char* name, double r, double g, double bl)
+{
+    size_t p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, "Color", 5);
+    str(b, "", 0);
+    str(b, "A", 1);
+    put8(b, 'D');
+    put(b, &r, 8);
+    put8(b, 'D');
+    put(b, &g, 8);
+    put8(b, 'D');
+    put(b, &bl, 8);
+    values(b, p, 7);
+    end(b, p, 0);
+}
+
+/* The model M0 with its one-triangle mesh; the mesh's layers name material 0. */
+static void meshModel(struct Bytes* b)
+{
+    size_t at;
+    geometry(b, GEOMETRY_ID, 1, 1);
+    at = object(b, "Model", MODEL_ID, "M0", "Mesh");
+    intRecord(b, "Version", 232);
+    end(b, at, 1);
+}
+
+static void lambert(struct Bytes* b, unsigned long long id, const char* name)
+{
+    size_t at = object(b, "Material", id, name, "");
+    intRecord(b, "Version", 102);
+    stringRecord(b, "ShadingModel", "lambert");
+    end(b, at, 1);
+}
+
+static void textureObject(struct Bytes* b, unsigned long long id, const char* name, const char* fileName)
+{
+    size_t at = object(b, "Texture", id, name, "");
+    stringRecord(b, "Type", "TextureVideoClip");
+    if (fileName) {
+        stringRecord(b, "FileName", fileName);
+        stringRecord(b, "RelativeFilename", fileName);
+    }
+    end(b, at, 1);
+}
+
+static void meshConnections(struct Bytes* b)
+{
+    connection(b, MODEL_ID, 0, NULL);
+    connection(b, GEOMETRY_ID, MODEL_ID, NULL);
+}
+
+#define VIDEO_ID 5000000000ULL
+
+static int writeVideoNames(FILE* f, unsigned long textures, unsigned long nameBytes)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section = beginObjects(&b), at;
+    unsigned long i;
+    char name[32];
+    char* long_name = malloc(nameBytes + 1);
+    if (!long_name) exit(1);
+    memcpy(long_name, "Textures/", nameBytes < 9 ? nameBytes : 9);
+    for (i = 9; i < nameBytes; ++i) long_name[i] = 'v';
+    long_name[nameBytes] = 0;
+    meshModel(&b);
+    lambert(&b, MATERIAL_ID, "Mat0");
+    for (i = 0; i < textures; ++i) {
+        snprintf(name, sizeof name, "T%lu", i);
+        textureObject(&b, TEXTURE_ID + i, name, NULL);
+    }
+    at = object(&b, "Video", VIDEO_ID, "Clip", "Clip");
+    stringRecord(&b, "Type", "Clip");
+    stringRecord(&b, "FileName", long_name);
+    stringRecord(&b, "RelativeFilename", long_name);
+    end(&b, at, 1);
+    free(long_name);
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    meshConnections(&b);
+    connection(&b, MATERIAL_ID, MODEL_ID, NULL);
+    for (i = 0; i < textures; ++i) {
+        connection(&b, TEXTURE_ID + i, MATERIAL_ID, "DiffuseColor");
+        connection(&b, VIDEO_ID, TEXTURE_ID + i, NULL);
+    }
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+static int writePolygon(FILE* f, unsigned long corners)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section = beginObjects(&b), at;
+    unsigned long i;
+    double* points = malloc(corners * 3 * sizeof *points);
+    int* indices = malloc(corners * sizeof *indices);
+    if (!points || !indices) exit(1);
+    for (i = 0; i < corners; ++i) {
+        /* The teeth, then the two corners of the back. */
+        const unsigned long teeth = corners - 2;
+        points[3 * i] = i < teeth ? (double)i : i == teeth ? (double)(teeth - 1) : 0.0;
+        points[3 * i + 1] = 0.0;
+        points[3 * i + 2] = i < teeth ? (i % 2 ? 10.0 : 1.0) : -5.0;
+        indices[i] = (int)i;
+    }
+    indices[corners - 1] = ~(int)(corners - 1);
+    at = object(&b, "Geometry", GEOMETRY_ID, "Star", "Mesh");
+    arrayRecord(&b, "Vertices", 'd', points, 3 * corners, 3 * corners);
+    arrayRecord(&b, "PolygonVertexIndex", 'i', indices, corners, corners);
+    intRecord(&b, "GeometryVersion", 124);
+    end(&b, at, 1);
+    free(points);
+    free(indices);
+    at = object(&b, "Model", MODEL_ID, "M0", "Mesh");
+    intRecord(&b, "Version", 232);
+    end(&b, at, 1);
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    meshConnections(&b);
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+static int writePropertyNames(FILE* f, unsigned long count)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section = beginObjects(&b);
+    unsigned long i;
+    char name[32];
+    meshModel(&b);
+    lambert(&b, MATERIAL_ID, "Mat0");
+    textureObject(&b, TEXTURE_ID, "Marble", "Textures/marble.png");
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    meshConnections(&b);
+    connection(&b, MATERIAL_ID, MODEL_ID, NULL);
+    for (i = 0; i + 1 < count; ++i) {
+        snprintf(name, sizeof name, "P%lu", i);
+        connection(&b, TEXTURE_ID, MATERIAL_ID, name);
+    }
+    connection(&b, TEXTURE_ID, MATERIAL_ID, "DiffuseColor");
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+static int writeLamberts(FILE* f, unsigned long materials, unsigned long properties)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t header, definitions, type, tmpl, props, section;
+    unsigned long i;
+    char name[32];
+    fileHeader(&b);
+    header = begin(&b, "FBXHeaderExtension");
+    values(&b, header, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, header, 1);
+
+    definitions = begin(&b, "Definitions");
+    values(&b, definitions, 0);
+    intRecord(&b, "Version", 100);
+    type = begin(&b, "ObjectType");
+    str(&b, "Material", 8);
+    values(&b, type, 1);
+    intRecord(&b, "Count", materials);
+    tmpl = begin(&b, "PropertyTemplate");
+    str(&b, "FbxSurfaceLambert", 17);
+    values(&b, tmpl, 1);
+    props = begin(&b, "Properties70");
+    values(&b, props, 0);
+    /* What the game reads comes last, after every other name. */
+    for (i = 0; i + 3 < properties; ++i) {
+        snprintf(name, sizeof name, "Q%lu", i);
+        stringProperty(&b, name, "");
+    }
+    stringProperty(&b, "ShadingModel", "Lambert");
+    colourProperty(&b, "AmbientColor", 0.1, 0.1, 0.1);
+    colourProperty(&b, "DiffuseColor", 0.3, 0.6, 0.9);
+    end(&b, props, 1);
+    end(&b, tmpl, 1);
+    end(&b, type, 1);
+    end(&b, definitions, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    meshModel(&b);
+    for (i = 0; i < materials; ++i) {
+        snprintf(name, sizeof name, "Mat%lu", i);
+        lambert(&b, MATERIAL_ID + i, name);
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    meshConnections(&b);
+    for (i = 0; i < materials; ++i) connection(&b, MATERIAL_ID + i, MODEL_ID, NULL);
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+#define STACKS_ID 6000000000ULL
+
+static int writeStacks(FILE* f, unsigned long count)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section, at, props, take;
+    unsigned long i;
+    char name[32];
+    fileHeader(&b);
+    at = begin(&b, "FBXHeaderExtension");
+    values(&b, at, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, at, 1);
+
+    section = begin(&b, "Documents");
+    values(&b, section, 0);
+    at = begin(&b, "Document");
+    put8(&b, 'L');
+    put64(&b, 1);
+    str(&b, "Scene", 5);
+    str(&b, "Scene", 5);
+    values(&b, at, 3);
+    props = begin(&b, "Properties70");
+    values(&b, props, 0);
+    stringProperty(&b, "ActiveAnimStackName", "Take");
+    end(&b, props, 1);
+    end(&b, at, 1);
+    end(&b, section, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    meshModel(&b);
+    for (i = 0; i < count; ++i) {
+        if (i < count / 2) snprintf(name, sizeof name, "S%lu", i);
+        else snprintf(name, sizeof name, "Take");
+        at = object(&b, "AnimationStack", STACKS_ID + i, name, "");
+        end(&b, at, 1);
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    meshConnections(&b);
+    end(&b, section, 1);
+
+    section = begin(&b, "Takes");
+    values(&b, section, 0);
+    stringRecord(&b, "Current", "Take");
+    for (i = 0; i < count; ++i) {
+        if (i < count / 2) snprintf(name, sizeof name, "S%lu", i);
+        else snprintf(name, sizeof name, "Take");
+        take = begin(&b, "Take");
+        str(&b, name, strlen(name));
+        values(&b, take, 1);
+        at = begin(&b, "LocalTime");
+        put8(&b, 'L');
+        put64(&b, 0);
+        put8(&b, 'L');
+        put64(&b, 46186158000ULL);
+        values(&b, at, 2);
+        end(&b, at, 0);
+        end(&b, take, 1);
+    }
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+static int writeSharedMaterialTextures(FILE* f, unsigned long models, unsigned long textures)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section = beginObjects(&b), at;
+    unsigned long i;
+    char name[48];
+    geometry(&b, GEOMETRY_ID, 1, 1);
+    for (i = 0; i < models; ++i) {
+        snprintf(name, sizeof name, "M%lu", i);
+        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+    }
+    lambert(&b, MATERIAL_ID, "Mat0");
+    for (i = 0; i < textures; ++i) {
+        char file[48];
+        snprintf(name, sizeof name, "T%lu", i);
+        snprintf(file, sizeof file, "Textures/missing%lu.png", i);
+        textureObject(&b, TEXTURE_ID + i, name, file);
+    }
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < models; ++i) {
+        connection(&b, MODEL_ID + i, 0, NULL);
+        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
+        connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
+    }
+    for (i = 0; i < textures; ++i) connection(&b, TEXTURE_ID + i, MATERIAL_ID, "DiffuseColor");
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+static int writeLongNames(FILE* f, unsigned long count, unsigned long bytes)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section, at, props;
+    unsigned long i;
+    char name[32];
+    char* text = malloc(bytes + 1);
+    if (!text) exit(1);
+    memset(text, 'n', bytes);
+    text[bytes] = 0;
+    fileHeader(&b);
+    at = begin(&b, "FBXHeaderExtension");
+    values(&b, at, 0);
+    intRecord(&b, "FBXHeaderVersion", 1003);
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, at, 1);
+
+    section = begin(&b, "Documents");
+    values(&b, section, 0);
+    at = begin(&b, "Document");
+    put8(&b, 'L');
+    put64(&b, 1);
+    str(&b, "Scene", 5);
+    str(&b, "Scene", 5);
+    values(&b, at, 3);
+    props = begin(&b, "Properties70");
+    values(&b, props, 0);
+    stringProperty(&b, "ActiveAnimStackName", text);
+    end(&b, props, 1);
+    end(&b, at, 1);
+    end(&b, section, 1);
+
+    section = begin(&b, "Objects");
+    values(&b, section, 0);
+    geometry(&b, GEOMETRY_ID, 1, 1);
+    for (i = 0; i < count; ++i) {
+        snprintf(name, sizeof name, "M%lu", i);
+        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
+        intRecord(&b, "Version", 232);
+        end(&b, at, 1);
+        snprintf(name, sizeof name, "S%lu", i);
+        at = object(&b, "AnimationStack", STACKS_ID + i, name, "");
+        end(&b, at, 1);
+    }
+    at = object(&b, "Material", MATERIAL_ID, "Mat0", "");
+    intRecord(&b, "Version", 102);
+    stringRecord(&b, "ShadingModel", text);
+    end(&b, at, 1);
+    free(text);
+    end(&b, section, 1);
+
+    section = begin(&b, "Connections");
+    values(&b, section, 0);
+    for (i = 0; i < count; ++i) {
+        connection(&b, MODEL_ID + i, 0, NULL);
+        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
+        connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
+    }
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
     const char* mode = argc > 1 ? argv[1] : "";
-    const int two = strcmp(mode, "mesh") == 0 || strcmp(mode, "materials") == 0;
-    const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0;
+    const int two = strcmp(mode, "mesh") == 0 || strcmp(mode, "materials") == 0 || strcmp(mode, "videonames") == 0 ||
+                    strcmp(mode, "lamberts") == 0 || strcmp(mode, "sharedtextures") == 0 ||
+                    strcmp(mode, "longnames") == 0;
+    const int one = strcmp(mode, "template") == 0 || strcmp(mode, "keytimes") == 0 || strcmp(mode, "meshes") == 0 ||
+                    strcmp(mode, "polygon") == 0 || strcmp(mode, "propnames") == 0 || strcmp(mode, "stacks") == 0;
     FILE* f;
     int ok;
     if (strcmp(mode, "textures") == 0) return texturesMode(argc, argv);
@@ -825,9 +1268,15 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!(one && argc == 4) && !(two && argc == 5)) {
-        fprintf(stderr, "usage: bigfbx template|keytimes|meshes <count> <file>\n"
+        fprintf(stderr, "usage: bigfbx template|keytimes|meshes|polygon|propnames|stacks <count> <file>\n"
                         "       bigfbx mesh <triangles> <models> <file>\n"
                         "       bigfbx materials <triangles> <materials> <file>\n"
+                        "       bigfbx videonames <textures> <bytes> <file>\n"
+                        "       bigfbx lamberts <materials> <properties> <file>\n"
+                        "       bigfbx sharedtextures <models> <textures> <file>\n"
+                        "       bigfbx longnames <count> <bytes> <file>\n"
+                        "       bigfbx textures <count> <file>\n"
+                        "       bigfbx videotextures <count> <image> <file>\n"
                         "       bigfbx layers [override] [shared] [moved=<n>] <chain> <meshes> <layers> <file>\n");
         return 2;
     }
@@ -843,7 +1292,14 @@ int main(int argc, char** argv)
     else if (strcmp(mode, "keytimes") == 0) ok = writeKeyTimes(f, count);
     else if (strcmp(mode, "meshes") == 0) ok = writeMeshes(f, 1, count, count, 1);
     else if (strcmp(mode, "mesh") == 0) ok = writeMeshes(f, count, second, 1, 1);
-    else ok = writeMeshes(f, count, 1, 1, second);
+    else if (strcmp(mode, "materials") == 0) ok = writeMeshes(f, count, 1, 1, second);
+    else if (strcmp(mode, "videonames") == 0) ok = writeVideoNames(f, count, second);
+    else if (strcmp(mode, "polygon") == 0) ok = count >= 3 && writePolygon(f, count);
+    else if (strcmp(mode, "propnames") == 0) ok = writePropertyNames(f, count);
+    else if (strcmp(mode, "lamberts") == 0) ok = count <= 1000000UL && writeLamberts(f, count, second);
+    else if (strcmp(mode, "sharedtextures") == 0) ok = writeSharedMaterialTextures(f, count, second);
+    else if (strcmp(mode, "longnames") == 0) ok = writeLongNames(f, count, second);
+    else ok = writeStacks(f, count);
     if (fclose(f) != 0) ok = 0;
     if (!ok) {
         perror(argv[argc - 1]);

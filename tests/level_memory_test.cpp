@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,7 +138,7 @@ TEST(LevelMemory, RefusalNamesWhatTippedTheBudget)
              s.addNode("N" + std::to_string(i), -1, -1,
                        s.addMaterial(fbxw::Material::lambert(name, {0, 0, 0}, {1, 1, 1}, texture(i))));
          },
-         fbxscene::kObjectCost, "materials"},
+         fbxscene::kObjectCost, "textures"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +158,8 @@ TEST(LevelMemory, RefusalNamesWhatTippedTheBudget)
 }
 
 // The import switches change what the kit makes of a file, not what ufbx
-// reads, so the difference is what the kit's materials and textures cost.
+// reads, so the difference is what the kit's materials and textures cost:
+// each object, the names and values it copies, and each texture's link.
 TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
 {
     fbxw::Scene scene;
@@ -180,8 +182,23 @@ TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
     const std::size_t all = taken(true, true);
     const std::size_t noTextures = taken(true, false);
     const std::size_t bare = taken(false, false);
-    EXPECT_EQ(all - noTextures, 3 * fbxscene::kObjectCost);
-    EXPECT_EQ(noTextures - bare, 3 * fbxscene::kObjectCost);
+    // Each texture's name and the file name it keeps, as the kit holds them.
+    KFbxScene built("");
+    std::string error;
+    ASSERT_TRUE(fbxscene::buildScene(built, path, fbxscene::ImportSwitches(), kLevelsMemoryBudget, error)) << error;
+    std::size_t textureNames = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto* material = KFbxCast<KFbxSurfaceMaterial>(built.GetRootNode()->GetChild(i)->GetSrcObject(
+            KFbxSurfaceMaterial::ClassId, 0));
+        ASSERT_NE(material, nullptr);
+        const KFbxObject* texture = material->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0);
+        ASSERT_NE(texture, nullptr);
+        textureNames += std::strlen(texture->GetName()) + std::strlen(static_cast<const KFbxTexture*>(texture)->GetFileName());
+    }
+    EXPECT_EQ(all - noTextures,
+              3 * (fbxscene::kObjectCost + fbxscene::kPropertyLinkCost + std::strlen("DiffuseColor")) + textureNames);
+    // "M1" .. "M3", each "Lambert".
+    EXPECT_EQ(noTextures - bare, 3 * (fbxscene::kObjectCost + 2 + std::strlen("Lambert")));
 }
 
 // ufbx reads a memory limit of 0 as none, so with nothing left a file is
