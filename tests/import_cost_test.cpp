@@ -25,10 +25,14 @@ struct Built {
 
 Built build(const std::string& path, std::size_t budget = kLevelsMemoryBudget)
 {
+    // The other levels hold the rest of the budget.
+    SceneMemory memory;
+    SceneMemoryShare otherLevels(memory);
+    EXPECT_TRUE(otherLevels.take(kLevelsMemoryBudget - budget));
     KFbxScene scene("");
     Built built;
-    built.ok = fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), budget, built.error);
-    built.taken = scene.memoryTaken;
+    built.ok = fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), memory, built.error);
+    built.taken = scene.memory().bytes();
     return built;
 }
 

@@ -183,9 +183,10 @@ TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
     const std::size_t noTextures = taken(true, false);
     const std::size_t bare = taken(false, false);
     // Each texture's name and the file name it keeps, as the kit holds them.
+    SceneMemory memory;
     KFbxScene built("");
     std::string error;
-    ASSERT_TRUE(fbxscene::buildScene(built, path, fbxscene::ImportSwitches(), kLevelsMemoryBudget, error)) << error;
+    ASSERT_TRUE(fbxscene::buildScene(built, path, fbxscene::ImportSwitches(), memory, error)) << error;
     std::size_t textureNames = 0;
     for (int i = 0; i < 3; ++i) {
         const auto* material = KFbxCast<KFbxSurfaceMaterial>(built.GetRootNode()->GetChild(i)->GetSrcObject(
