@@ -205,51 +205,6 @@ static void fileHeader(struct Bytes* b)
     put32(b, 7400);
 }
 
-static int writeKeyTimes(FILE* f, unsigned long count)
-{
-    static const unsigned char nullRecord[13];
-    struct Bytes b = {NULL, 0, 0};
-    size_t header, version, objects, curve, keyTime, lengthAt, streamStart;
-    fileHeader(&b);
-
-    header = begin(&b, "FBXHeaderExtension");
-    values(&b, header, 0);
-    version = begin(&b, "FBXVersion");
-    put8(&b, 'I');
-    put32(&b, 7400);
-    values(&b, version, 1);
-    end(&b, version, 0);
-    end(&b, header, 1);
-
-    objects = begin(&b, "Objects");
-    values(&b, objects, 0);
-    curve = begin(&b, "AnimationCurve");
-    put8(&b, 'L');
-    put32(&b, 1);
-    put32(&b, 0);
-    str(&b, "\0\1AnimCurve", 11);
-    str(&b, "", 0);
-    values(&b, curve, 3);
-    keyTime = begin(&b, "KeyTime");
-    put8(&b, 'l');
-    put32(&b, count);
-    put32(&b, 1); /* zlib */
-    lengthAt = b.size;
-    put32(&b, 0);
-    streamStart = b.size;
-    deflatePattern(&b, "", 1, 1, count);
-    set32(&b, lengthAt, (unsigned long)(b.size - streamStart));
-    values(&b, keyTime, 1);
-    end(&b, keyTime, 0);
-    end(&b, curve, 1);
-    end(&b, objects, 1);
-    put(&b, nullRecord, sizeof nullRecord);
-
-    fwrite(b.data, 1, b.size, f);
-    free(b.data);
-    return !ferror(f);
-}
-
 static void put64(struct Bytes* b, unsigned long long v)
 {
     put32(b, (unsigned long)(v & 0xffffffffUL));
@@ -312,6 +267,222 @@ static size_t object(struct Bytes* b, const char* record, unsigned long long id,
     return at;
 }
 
+/* An object record whose name carries its own class: "Name\0\1Class". */
+static size_t classedObject(struct Bytes* b, const char* record, unsigned long long id, const char* name,
+                            const char* classText)
+{
+    size_t at = begin(b, record), n = strlen(name), c = strlen(classText);
+    put8(b, 'L');
+    put64(b, id);
+    put8(b, 'S');
+    put32(b, (unsigned long)(n + 2 + c));
+    put(b, name, n);
+    put(b, "\0\1", 2);
+    put(b, classText, c);
+    str(b, "", 0);
+    values(b, at, 3);
+    return at;
+}
+
+/* Ids: geometries from 1000000000, models from 2000000000, materials from
+   3000000000, textures from 4000000000, the video 5000000000. */
+#define GEOMETRY_ID 1000000000ULL
+#define MODEL_ID 2000000000ULL
+#define MATERIAL_ID 3000000000ULL
+#define TEXTURE_ID 4000000000ULL
+#define VIDEO_ID 5000000000ULL
+
+/* A record with no values of its own; its children follow. */
+static size_t beginSection(struct Bytes* b, const char* name)
+{
+    size_t at = begin(b, name);
+    values(b, at, 0);
+    return at;
+}
+
+/* The binary file's magic and version and its header extension. */
+static void fileStart(struct Bytes* b)
+{
+    size_t header;
+    fileHeader(b);
+    header = beginSection(b, "FBXHeaderExtension");
+    intRecord(b, "FBXHeaderVersion", 1003);
+    intRecord(b, "FBXVersion", 7400);
+    end(b, header, 1);
+}
+
+/* The binary file's header records and the start of its Objects section. */
+static size_t beginObjects(struct Bytes* b)
+{
+    fileStart(b);
+    return beginSection(b, "Objects");
+}
+
+/* Closes the file with its null record and writes it out. */
+static int writeOut(FILE* f, struct Bytes* b)
+{
+    static const unsigned char nullRecord[13];
+    put(b, nullRecord, sizeof nullRecord);
+    fwrite(b->data, 1, b->size, f);
+    free(b->data);
+    return !ferror(f);
+}
+
+/* A "P" record of Properties70 holding a string. */
+static void stringProperty(struct Bytes* b, const char* name, const char* value)
+{
+    size_t p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, "KString", 7);
+    str(b, "", 0);
+    str(b, "", 0);
+    str(b, value, strlen(value));
+    values(b, p, 5);
+    end(b, p, 0);
+}
+
+/* A "P" record of Properties70 holding a colour. */
+static void colourProperty(struct Bytes* b, const char* name, double r, double g, double bl)
+{
+    size_t p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, "Color", 5);
+    str(b, "", 0);
+    str(b, "A", 1);
+    put8(b, 'D');
+    put(b, &r, 8);
+    put8(b, 'D');
+    put(b, &g, 8);
+    put8(b, 'D');
+    put(b, &bl, 8);
+    values(b, p, 7);
+    end(b, p, 0);
+}
+
+/* A Properties70 record of one property: name, type, then an int or a string. */
+static void oneProperty(struct Bytes* b, const char* name, const char* type, const char* text, unsigned long number)
+{
+    size_t props = beginSection(b, "Properties70"), p;
+    p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, type, strlen(type));
+    str(b, "", 0);
+    str(b, "", 0);
+    if (text) {
+        str(b, text, strlen(text));
+    } else {
+        put8(b, 'I');
+        put32(b, number);
+    }
+    values(b, p, 5);
+    end(b, p, 0);
+    end(b, props, 1);
+}
+
+/* The Documents section: one document naming the active animation stack. */
+static void documents(struct Bytes* b, const char* name, const char* activeStack)
+{
+    size_t section = beginSection(b, "Documents"), at;
+    at = begin(b, "Document");
+    put8(b, 'L');
+    put64(b, 1);
+    str(b, name, strlen(name));
+    str(b, "Scene", 5);
+    values(b, at, 3);
+    oneProperty(b, "ActiveAnimStackName", "KString", activeStack, 0);
+    end(b, at, 1);
+    end(b, section, 1);
+}
+
+/* A take of one second, for the Takes section. */
+static void take(struct Bytes* b, const char* name)
+{
+    size_t at = begin(b, "Take"), time;
+    str(b, name, strlen(name));
+    values(b, at, 1);
+    time = begin(b, "LocalTime");
+    put8(b, 'L');
+    put64(b, 0);
+    put8(b, 'L');
+    put64(b, 46186158000ULL);
+    values(b, time, 2);
+    end(b, time, 0);
+    end(b, at, 1);
+}
+
+/* A model with nothing below it but its version. */
+static void model(struct Bytes* b, unsigned long long id, const char* name, const char* subClass)
+{
+    size_t at = object(b, "Model", id, name, subClass);
+    intRecord(b, "Version", 232);
+    end(b, at, 1);
+}
+
+/* The mesh model M<i>, of id MODEL_ID + i. */
+static void meshModelAt(struct Bytes* b, unsigned long i)
+{
+    char name[32];
+    snprintf(name, sizeof name, "M%lu", i);
+    model(b, MODEL_ID + i, name, "Mesh");
+}
+
+/* A material's version and shading model; its children follow. */
+static size_t beginMaterial(struct Bytes* b, unsigned long long id, const char* name, const char* shadingModel)
+{
+    size_t at = object(b, "Material", id, name, "");
+    intRecord(b, "Version", 102);
+    stringRecord(b, "ShadingModel", shadingModel);
+    return at;
+}
+
+static void lambert(struct Bytes* b, unsigned long long id, const char* name)
+{
+    end(b, beginMaterial(b, id, name, "lambert"), 1);
+}
+
+/* A Lambert material with a diffuse colour; its texture is connected apart. */
+static void texturedMaterial(struct Bytes* b, unsigned long long id, const char* name)
+{
+    size_t at = beginMaterial(b, id, name, "lambert"), props;
+    props = beginSection(b, "Properties70");
+    colourProperty(b, "DiffuseColor", 0.8, 0.5, 0.2);
+    end(b, props, 1);
+    end(b, at, 1);
+}
+
+static void textureObject(struct Bytes* b, unsigned long long id, const char* name, const char* fileName)
+{
+    size_t at = object(b, "Texture", id, name, "");
+    stringRecord(b, "Type", "TextureVideoClip");
+    if (fileName) {
+        stringRecord(b, "FileName", fileName);
+        stringRecord(b, "RelativeFilename", fileName);
+    }
+    end(b, at, 1);
+}
+
+static void connection(struct Bytes* b, unsigned long long child, unsigned long long parent, const char* property)
+{
+    size_t at = begin(b, "C");
+    str(b, property ? "OP" : "OO", 2);
+    put8(b, 'L');
+    put64(b, child);
+    put8(b, 'L');
+    put64(b, parent);
+    if (property) str(b, property, strlen(property));
+    values(b, at, property ? 4 : 3);
+    end(b, at, 0);
+}
+
+/* A mesh model below <parent> with its geometry and (unless 0) a material. */
+static void placeMesh(struct Bytes* b, unsigned long long model, unsigned long long parent,
+                      unsigned long long geometry, unsigned long long material)
+{
+    connection(b, model, parent, NULL);
+    connection(b, geometry, model, NULL);
+    if (material) connection(b, material, model, NULL);
+}
+
 /* A layer element record with its index 0; children follow. */
 static size_t layerElementRecord(struct Bytes* b, const char* name, const char* mapping)
 {
@@ -328,8 +499,7 @@ static size_t layerElementRecord(struct Bytes* b, const char* name, const char* 
 
 static void layerUse(struct Bytes* b, const char* type)
 {
-    size_t at = begin(b, "LayerElement");
-    values(b, at, 0);
+    size_t at = beginSection(b, "LayerElement");
     stringRecord(b, "Type", type);
     intRecord(b, "TypedIndex", 0);
     end(b, at, 1);
@@ -385,25 +555,44 @@ static void geometry(struct Bytes* b, unsigned long long id, unsigned long trian
     end(b, at, 1);
 }
 
-static void connection(struct Bytes* b, unsigned long long child, unsigned long long parent, const char* property)
+/* The model M0 with its one-triangle mesh; the mesh's layers name material 0. */
+static void meshModel(struct Bytes* b)
 {
-    size_t at = begin(b, "C");
-    str(b, property ? "OP" : "OO", 2);
-    put8(b, 'L');
-    put64(b, child);
-    put8(b, 'L');
-    put64(b, parent);
-    if (property) str(b, property, strlen(property));
-    values(b, at, property ? 4 : 3);
-    end(b, at, 0);
+    geometry(b, GEOMETRY_ID, 1, 1);
+    meshModelAt(b, 0);
 }
 
-/* Ids: geometries from 1000000000, models from 2000000000, materials from
-   3000000000, the texture 4000000000. */
-#define GEOMETRY_ID 1000000000ULL
-#define MODEL_ID 2000000000ULL
-#define MATERIAL_ID 3000000000ULL
-#define TEXTURE_ID 4000000000ULL
+static void meshConnections(struct Bytes* b)
+{
+    placeMesh(b, MODEL_ID, 0, GEOMETRY_ID, 0);
+}
+
+static int writeKeyTimes(FILE* f, unsigned long count)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t header, objects, curve, keyTime, lengthAt, streamStart;
+    fileHeader(&b);
+    header = beginSection(&b, "FBXHeaderExtension");
+    intRecord(&b, "FBXVersion", 7400);
+    end(&b, header, 1);
+
+    objects = beginSection(&b, "Objects");
+    curve = classedObject(&b, "AnimationCurve", 1, "", "AnimCurve");
+    keyTime = begin(&b, "KeyTime");
+    put8(&b, 'l');
+    put32(&b, count);
+    put32(&b, 1); /* zlib */
+    lengthAt = b.size;
+    put32(&b, 0);
+    streamStart = b.size;
+    deflatePattern(&b, "", 1, 1, count);
+    set32(&b, lengthAt, (unsigned long)(b.size - streamStart));
+    values(&b, keyTime, 1);
+    end(&b, keyTime, 0);
+    end(&b, curve, 1);
+    end(&b, objects, 1);
+    return writeOut(f, &b);
+}
 
 /* <models> models below the root, each with the one geometry or (when there
    are as many geometries) one of its own; the first model has <materials>
@@ -411,111 +600,26 @@ static void connection(struct Bytes* b, unsigned long long child, unsigned long 
 static int writeMeshes(FILE* f, unsigned long triangles, unsigned long models, unsigned long geometries,
                        unsigned long materials)
 {
-    static const unsigned char nullRecord[13];
     struct Bytes b = {NULL, 0, 0};
-    size_t header, section, at, props, p;
+    size_t section = beginObjects(&b);
     unsigned long i;
     char name[32];
-    fileHeader(&b);
-
-    header = begin(&b, "FBXHeaderExtension");
-    values(&b, header, 0);
-    intRecord(&b, "FBXHeaderVersion", 1003);
-    intRecord(&b, "FBXVersion", 7400);
-    end(&b, header, 1);
-
-    section = begin(&b, "Objects");
-    values(&b, section, 0);
     for (i = 0; i < geometries; ++i) geometry(&b, GEOMETRY_ID + i, triangles, materials);
-    for (i = 0; i < models; ++i) {
-        snprintf(name, sizeof name, "M%lu", i);
-        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
-        intRecord(&b, "Version", 232);
-        end(&b, at, 1);
-    }
+    for (i = 0; i < models; ++i) meshModelAt(&b, i);
     for (i = 0; i < materials; ++i) {
         snprintf(name, sizeof name, "Mat%lu", i);
-        at = object(&b, "Material", MATERIAL_ID + i, name, "");
-        intRecord(&b, "Version", 102);
-        stringRecord(&b, "ShadingModel", "lambert");
-        props = begin(&b, "Properties70");
-        values(&b, props, 0);
-        p = begin(&b, "P");
-        str(&b, "DiffuseColor", 12);
-        str(&b, "Color", 5);
-        str(&b, "", 0);
-        str(&b, "A", 1);
-        put8(&b, 'D');
-        put(&b, &(double){0.8}, 8);
-        put8(&b, 'D');
-        put(&b, &(double){0.5}, 8);
-        put8(&b, 'D');
-        put(&b, &(double){0.2}, 8);
-        values(&b, p, 7);
-        end(&b, p, 0);
-        end(&b, props, 1);
-        end(&b, at, 1);
+        texturedMaterial(&b, MATERIAL_ID + i, name);
     }
-    at = object(&b, "Texture", TEXTURE_ID, "Marble", "");
-    stringRecord(&b, "Type", "TextureVideoClip");
-    stringRecord(&b, "FileName", "Textures/marble.png");
-    stringRecord(&b, "RelativeFilename", "Textures/marble.png");
-    end(&b, at, 1);
+    textureObject(&b, TEXTURE_ID, "Marble", "Textures/marble.png");
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
-    for (i = 0; i < models; ++i) {
-        connection(&b, MODEL_ID + i, 0, NULL);
-        connection(&b, GEOMETRY_ID + (geometries == 1 ? 0 : i), MODEL_ID + i, NULL);
-        if (i > 0) connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
-    }
+    section = beginSection(&b, "Connections");
+    for (i = 0; i < models; ++i)
+        placeMesh(&b, MODEL_ID + i, 0, GEOMETRY_ID + (geometries == 1 ? 0 : i), i > 0 ? MATERIAL_ID : 0);
     for (i = 0; i < materials; ++i) connection(&b, MATERIAL_ID + i, MODEL_ID, NULL);
     connection(&b, TEXTURE_ID, MATERIAL_ID, "DiffuseColor");
     end(&b, section, 1);
-    put(&b, nullRecord, sizeof nullRecord);
-
-    fwrite(b.data, 1, b.size, f);
-    free(b.data);
-    return !ferror(f);
-}
-
-/* An object record whose name carries its own class: "Name\0\1Class". */
-static size_t classedObject(struct Bytes* b, const char* record, unsigned long long id, const char* name,
-                            const char* classText)
-{
-    size_t at = begin(b, record), n = strlen(name), c = strlen(classText);
-    put8(b, 'L');
-    put64(b, id);
-    put8(b, 'S');
-    put32(b, (unsigned long)(n + 2 + c));
-    put(b, name, n);
-    put(b, "\0\1", 2);
-    put(b, classText, c);
-    str(b, "", 0);
-    values(b, at, 3);
-    return at;
-}
-
-/* A Properties70 record of one property: name, type, then an int or a string. */
-static void oneProperty(struct Bytes* b, const char* name, const char* type, const char* text, unsigned long number)
-{
-    size_t props = begin(b, "Properties70"), p;
-    values(b, props, 0);
-    p = begin(b, "P");
-    str(b, name, strlen(name));
-    str(b, type, strlen(type));
-    str(b, "", 0);
-    str(b, "", 0);
-    if (text) {
-        str(b, text, strlen(text));
-    } else {
-        put8(b, 'I');
-        put32(b, number);
-    }
-    values(b, p, 5);
-    end(b, p, 0);
-    end(b, props, 1);
+    return writeOut(f, &b);
 }
 
 /* A one-triangle mesh with no layer elements: the least a mesh node takes. */
@@ -568,33 +672,17 @@ static void linearCurve(struct Bytes* b, unsigned long long id)
 static int writeLayers(FILE* f, unsigned long chain, unsigned long meshes, unsigned long layers, unsigned long moved,
                        int override, int shared)
 {
-    static const unsigned char nullRecord[13];
     struct Bytes b = {NULL, 0, 0};
-    size_t header, section, at, take;
+    size_t section = beginObjects(&b), at;
     unsigned long i, j, models = chain + meshes;
     unsigned long curveNodes = (unsigned long long)layers * moved < models ? layers * moved : models;
     char name[32];
-    fileHeader(&b);
-
-    header = begin(&b, "FBXHeaderExtension");
-    values(&b, header, 0);
-    intRecord(&b, "FBXHeaderVersion", 1003);
-    intRecord(&b, "FBXVersion", 7400);
-    end(&b, header, 1);
-
-    section = begin(&b, "Objects");
-    values(&b, section, 0);
     for (i = 0; i < (shared ? 1 : meshes); ++i) bareTriangle(&b, GEOMETRY_ID + i);
     for (i = 0; i < models; ++i) {
         snprintf(name, sizeof name, i < chain ? "C%lu" : "M%lu", i < chain ? i : i - chain);
-        at = object(&b, "Model", MODEL_ID + i, name, i < chain ? "Null" : "Mesh");
-        intRecord(&b, "Version", 232);
-        end(&b, at, 1);
+        model(&b, MODEL_ID + i, name, i < chain ? "Null" : "Mesh");
     }
-    at = object(&b, "Material", MATERIAL_ID, "Grey", "");
-    intRecord(&b, "Version", 102);
-    stringRecord(&b, "ShadingModel", "lambert");
-    end(&b, at, 1);
+    lambert(&b, MATERIAL_ID, "Grey");
     at = classedObject(&b, "AnimationStack", STACK_ID, "Take", "AnimStack");
     end(&b, at, 1);
     for (i = 0; i < layers; ++i) {
@@ -609,14 +697,11 @@ static int writeLayers(FILE* f, unsigned long chain, unsigned long meshes, unsig
     }
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     for (i = 0; i < chain; ++i) connection(&b, MODEL_ID + i, i ? MODEL_ID + i - 1 : 0, NULL);
-    for (i = 0; i < meshes; ++i) {
-        connection(&b, MODEL_ID + chain + i, chain ? MODEL_ID + chain - 1 : 0, NULL);
-        connection(&b, GEOMETRY_ID + (shared ? 0 : i), MODEL_ID + chain + i, NULL);
-        connection(&b, MATERIAL_ID, MODEL_ID + chain + i, NULL);
-    }
+    for (i = 0; i < meshes; ++i)
+        placeMesh(&b, MODEL_ID + chain + i, chain ? MODEL_ID + chain - 1 : 0, GEOMETRY_ID + (shared ? 0 : i),
+                  MATERIAL_ID);
     for (i = 0; i < layers; ++i) {
         connection(&b, LAYER_ID + i, STACK_ID, NULL);
         for (j = 0; j < moved; ++j)
@@ -628,62 +713,11 @@ static int writeLayers(FILE* f, unsigned long chain, unsigned long meshes, unsig
     }
     end(&b, section, 1);
 
-    section = begin(&b, "Documents");
-    values(&b, section, 0);
-    at = begin(&b, "Document");
-    put8(&b, 'L');
-    put64(&b, 1);
-    str(&b, "", 0);
-    str(&b, "Scene", 5);
-    values(&b, at, 3);
-    oneProperty(&b, "ActiveAnimStackName", "KString", "Take", 0);
-    end(&b, at, 1);
+    documents(&b, "", "Take");
+    section = beginSection(&b, "Takes");
+    take(&b, "Take");
     end(&b, section, 1);
-
-    section = begin(&b, "Takes");
-    values(&b, section, 0);
-    take = begin(&b, "Take");
-    str(&b, "Take", 4);
-    values(&b, take, 1);
-    at = begin(&b, "LocalTime");
-    put8(&b, 'L');
-    put64(&b, 0);
-    put8(&b, 'L');
-    put64(&b, 46186158000ULL);
-    values(&b, at, 2);
-    end(&b, at, 0);
-    end(&b, take, 1);
-    end(&b, section, 1);
-    put(&b, nullRecord, sizeof nullRecord);
-
-    fwrite(b.data, 1, b.size, f);
-    free(b.data);
-    return !ferror(f);
-}
-
-/* A Lambert material with a diffuse colour; its texture is connected apart. */
-static void texturedMaterial(struct Bytes* b, unsigned long long id, const char* name)
-{
-    size_t at = object(b, "Material", id, name, ""), props, p;
-    intRecord(b, "Version", 102);
-    stringRecord(b, "ShadingModel", "lambert");
-    props = begin(b, "Properties70");
-    values(b, props, 0);
-    p = begin(b, "P");
-    str(b, "DiffuseColor", 12);
-    str(b, "Color", 5);
-    str(b, "", 0);
-    str(b, "A", 1);
-    put8(b, 'D');
-    put(b, &(double){0.8}, 8);
-    put8(b, 'D');
-    put(b, &(double){0.5}, 8);
-    put8(b, 'D');
-    put(b, &(double){0.2}, 8);
-    values(b, p, 7);
-    end(b, p, 0);
-    end(b, props, 1);
-    end(b, at, 1);
+    return writeOut(f, &b);
 }
 
 /* <count> models sharing one one-triangle mesh, each with a material and a
@@ -691,40 +725,21 @@ static void texturedMaterial(struct Bytes* b, unsigned long long id, const char*
    bytes, one Video object holding them is the content of every texture. */
 static int writeSharedTextures(FILE* f, unsigned long count, const unsigned char* video, size_t videoSize)
 {
-    static const unsigned char nullRecord[13];
-    const unsigned long long videoId = 5000000000ULL;
     struct Bytes b = {NULL, 0, 0};
-    size_t header, section, at;
+    size_t section = beginObjects(&b), at;
     unsigned long i;
     char name[32];
-    fileHeader(&b);
-
-    header = begin(&b, "FBXHeaderExtension");
-    values(&b, header, 0);
-    intRecord(&b, "FBXHeaderVersion", 1003);
-    intRecord(&b, "FBXVersion", 7400);
-    end(&b, header, 1);
-
-    section = begin(&b, "Objects");
-    values(&b, section, 0);
     geometry(&b, GEOMETRY_ID, 1, 1);
     for (i = 0; i < count; ++i) {
-        snprintf(name, sizeof name, "M%lu", i);
-        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
-        intRecord(&b, "Version", 232);
-        end(&b, at, 1);
+        meshModelAt(&b, i);
         snprintf(name, sizeof name, "Mat%lu", i);
         texturedMaterial(&b, MATERIAL_ID + i, name);
         snprintf(name, sizeof name, "Marble%lu", i);
-        at = object(&b, "Texture", TEXTURE_ID + i, name, "");
-        stringRecord(&b, "Type", "TextureVideoClip");
-        stringRecord(&b, "FileName", "Textures/marble.png");
-        stringRecord(&b, "RelativeFilename", "Textures/marble.png");
-        end(&b, at, 1);
+        textureObject(&b, TEXTURE_ID + i, name, "Textures/marble.png");
     }
     if (video) {
         size_t content;
-        at = object(&b, "Video", videoId, "MarbleClip", "Clip");
+        at = object(&b, "Video", VIDEO_ID, "MarbleClip", "Clip");
         stringRecord(&b, "Type", "Clip");
         stringRecord(&b, "Filename", "Textures/marble.png");
         stringRecord(&b, "RelativeFilename", "Textures/marble.png");
@@ -738,21 +753,32 @@ static int writeSharedTextures(FILE* f, unsigned long count, const unsigned char
     }
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     for (i = 0; i < count; ++i) {
-        connection(&b, MODEL_ID + i, 0, NULL);
-        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
-        connection(&b, MATERIAL_ID + i, MODEL_ID + i, NULL);
+        placeMesh(&b, MODEL_ID + i, 0, GEOMETRY_ID, MATERIAL_ID + i);
         connection(&b, TEXTURE_ID + i, MATERIAL_ID + i, "DiffuseColor");
-        if (video) connection(&b, videoId, TEXTURE_ID + i, NULL);
+        if (video) connection(&b, VIDEO_ID, TEXTURE_ID + i, NULL);
     }
     end(&b, section, 1);
-    put(&b, nullRecord, sizeof nullRecord);
+    return writeOut(f, &b);
+}
 
-    fwrite(b.data, 1, b.size, f);
-    free(b.data);
-    return !ferror(f);
+/* Opens <path> for writing, saying why not. */
+static FILE* create(const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f) perror(path);
+    return f;
+}
+
+/* Closes <path>: the exit status, 0 when it and its writing went well. */
+static int finish(FILE* f, int ok, const char* path)
+{
+    if (fclose(f) != 0 || !ok) {
+        perror(path);
+        return 1;
+    }
+    return 0;
 }
 
 /* bigfbx textures <count> <file> */
@@ -760,22 +786,13 @@ static int texturesMode(int argc, char** argv)
 {
     unsigned long count = argc == 4 ? strtoul(argv[2], NULL, 10) : 0;
     FILE* f;
-    int ok;
     if (count == 0 || count > 1000000UL) {
         fprintf(stderr, "usage: bigfbx textures <count> <file>\n");
         return 2;
     }
-    f = fopen(argv[3], "wb");
-    if (!f) {
-        perror(argv[3]);
-        return 1;
-    }
-    ok = writeSharedTextures(f, count, NULL, 0);
-    if (fclose(f) != 0 || !ok) {
-        perror(argv[3]);
-        return 1;
-    }
-    return 0;
+    f = create(argv[3]);
+    if (!f) return 1;
+    return finish(f, writeSharedTextures(f, count, NULL, 0), argv[3]);
 }
 
 /* bigfbx videotextures <count> <image> <file> */
@@ -804,111 +821,12 @@ static int videoTexturesMode(int argc, char** argv)
         if (got < (1 << 20)) break;
     }
     fclose(in);
-    f = fopen(argv[4], "wb");
-    if (!f) {
-        perror(argv[4]);
-        return 1;
-    }
+    f = create(argv[4]);
+    if (!f) return 1;
     ok = writeSharedTextures(f, count, bytes, size);
     free(bytes);
-    if (fclose(f) != 0 || !ok) {
-        perror(argv[4]);
-        return 1;
-    }
-    return 0;
+    return finish(f, ok, argv[4]);
 }
-
-/* The binary file's header records and the start of its Objects section. */
-static size_t beginObjects(struct Bytes* b)
-{
-    size_t header, section;
-    fileHeader(b);
-    header = begin(b, "FBXHeaderExtension");
-    values(b, header, 0);
-    intRecord(b, "FBXHeaderVersion", 1003);
-    intRecord(b, "FBXVersion", 7400);
-    end(b, header, 1);
-    section = begin(b, "Objects");
-    values(b, section, 0);
-    return section;
-}
-
-static int writeOut(FILE* f, struct Bytes* b)
-{
-    static const unsigned char nullRecord[13];
-    put(b, nullRecord, sizeof nullRecord);
-    fwrite(b->data, 1, b->size, f);
-    free(b->data);
-    return !ferror(f);
-}
-
-/* A "P" record of Properties70 holding a string. */
-static void stringProperty(struct Bytes* b, const char* name, const char* value)
-{
-    size_t p = begin(b, "P");
-    str(b, name, strlen(name));
-    str(b, "KString", 7);
-    str(b, "", 0);
-    str(b, "", 0);
-    str(b, value, strlen(value));
-    values(b, p, 5);
-    end(b, p, 0);
-}
-
-/* A "P" record of Properties70 holding a colour. */
-static void colourProperty(struct Bytes* b, const char* name, double r, double g, double bl)
-{
-    size_t p = begin(b, "P");
-    str(b, name, strlen(name));
-    str(b, "Color", 5);
-    str(b, "", 0);
-    str(b, "A", 1);
-    put8(b, 'D');
-    put(b, &r, 8);
-    put8(b, 'D');
-    put(b, &g, 8);
-    put8(b, 'D');
-    put(b, &bl, 8);
-    values(b, p, 7);
-    end(b, p, 0);
-}
-
-/* The model M0 with its one-triangle mesh; the mesh's layers name material 0. */
-static void meshModel(struct Bytes* b)
-{
-    size_t at;
-    geometry(b, GEOMETRY_ID, 1, 1);
-    at = object(b, "Model", MODEL_ID, "M0", "Mesh");
-    intRecord(b, "Version", 232);
-    end(b, at, 1);
-}
-
-static void lambert(struct Bytes* b, unsigned long long id, const char* name)
-{
-    size_t at = object(b, "Material", id, name, "");
-    intRecord(b, "Version", 102);
-    stringRecord(b, "ShadingModel", "lambert");
-    end(b, at, 1);
-}
-
-static void textureObject(struct Bytes* b, unsigned long long id, const char* name, const char* fileName)
-{
-    size_t at = object(b, "Texture", id, name, "");
-    stringRecord(b, "Type", "TextureVideoClip");
-    if (fileName) {
-        stringRecord(b, "FileName", fileName);
-        stringRecord(b, "RelativeFilename", fileName);
-    }
-    end(b, at, 1);
-}
-
-static void meshConnections(struct Bytes* b)
-{
-    connection(b, MODEL_ID, 0, NULL);
-    connection(b, GEOMETRY_ID, MODEL_ID, NULL);
-}
-
-#define VIDEO_ID 5000000000ULL
 
 static int writeVideoNames(FILE* f, unsigned long textures, unsigned long nameBytes)
 {
@@ -935,8 +853,7 @@ static int writeVideoNames(FILE* f, unsigned long textures, unsigned long nameBy
     free(long_name);
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     meshConnections(&b);
     connection(&b, MATERIAL_ID, MODEL_ID, NULL);
     for (i = 0; i < textures; ++i) {
@@ -971,13 +888,10 @@ static int writePolygon(FILE* f, unsigned long corners)
     end(&b, at, 1);
     free(points);
     free(indices);
-    at = object(&b, "Model", MODEL_ID, "M0", "Mesh");
-    intRecord(&b, "Version", 232);
-    end(&b, at, 1);
+    meshModelAt(&b, 0);
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     meshConnections(&b);
     end(&b, section, 1);
     return writeOut(f, &b);
@@ -994,8 +908,7 @@ static int writePropertyNames(FILE* f, unsigned long count)
     textureObject(&b, TEXTURE_ID, "Marble", "Textures/marble.png");
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     meshConnections(&b);
     connection(&b, MATERIAL_ID, MODEL_ID, NULL);
     for (i = 0; i + 1 < count; ++i) {
@@ -1007,21 +920,16 @@ static int writePropertyNames(FILE* f, unsigned long count)
     return writeOut(f, &b);
 }
 
+
+
 static int writeLamberts(FILE* f, unsigned long materials, unsigned long properties)
 {
     struct Bytes b = {NULL, 0, 0};
-    size_t header, definitions, type, tmpl, props, section;
+    size_t definitions, type, tmpl, props, section;
     unsigned long i;
     char name[32];
-    fileHeader(&b);
-    header = begin(&b, "FBXHeaderExtension");
-    values(&b, header, 0);
-    intRecord(&b, "FBXHeaderVersion", 1003);
-    intRecord(&b, "FBXVersion", 7400);
-    end(&b, header, 1);
-
-    definitions = begin(&b, "Definitions");
-    values(&b, definitions, 0);
+    fileStart(&b);
+    definitions = beginSection(&b, "Definitions");
     intRecord(&b, "Version", 100);
     type = begin(&b, "ObjectType");
     str(&b, "Material", 8);
@@ -1030,8 +938,7 @@ static int writeLamberts(FILE* f, unsigned long materials, unsigned long propert
     tmpl = begin(&b, "PropertyTemplate");
     str(&b, "FbxSurfaceLambert", 17);
     values(&b, tmpl, 1);
-    props = begin(&b, "Properties70");
-    values(&b, props, 0);
+    props = beginSection(&b, "Properties70");
     /* What the game reads comes last, after every other name. */
     for (i = 0; i + 3 < properties; ++i) {
         snprintf(name, sizeof name, "Q%lu", i);
@@ -1045,8 +952,7 @@ static int writeLamberts(FILE* f, unsigned long materials, unsigned long propert
     end(&b, type, 1);
     end(&b, definitions, 1);
 
-    section = begin(&b, "Objects");
-    values(&b, section, 0);
+    section = beginSection(&b, "Objects");
     meshModel(&b);
     for (i = 0; i < materials; ++i) {
         snprintf(name, sizeof name, "Mat%lu", i);
@@ -1054,8 +960,7 @@ static int writeLamberts(FILE* f, unsigned long materials, unsigned long propert
     }
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     meshConnections(&b);
     for (i = 0; i < materials; ++i) connection(&b, MATERIAL_ID + i, MODEL_ID, NULL);
     end(&b, section, 1);
@@ -1064,67 +969,44 @@ static int writeLamberts(FILE* f, unsigned long materials, unsigned long propert
 
 #define STACKS_ID 6000000000ULL
 
+static void animationStack(struct Bytes* b, unsigned long long id, const char* name)
+{
+    end(b, object(b, "AnimationStack", id, name, ""), 1);
+}
+
+/* Stack <i> of <count>: S0, S1, ... for the first half, "Take" for the rest. */
+static void stackName(char* name, size_t size, unsigned long i, unsigned long count)
+{
+    if (i < count / 2) snprintf(name, size, "S%lu", i);
+    else snprintf(name, size, "Take");
+}
+
 static int writeStacks(FILE* f, unsigned long count)
 {
     struct Bytes b = {NULL, 0, 0};
-    size_t section, at, props, take;
+    size_t section;
     unsigned long i;
     char name[32];
-    fileHeader(&b);
-    at = begin(&b, "FBXHeaderExtension");
-    values(&b, at, 0);
-    intRecord(&b, "FBXHeaderVersion", 1003);
-    intRecord(&b, "FBXVersion", 7400);
-    end(&b, at, 1);
+    fileStart(&b);
+    documents(&b, "Scene", "Take");
 
-    section = begin(&b, "Documents");
-    values(&b, section, 0);
-    at = begin(&b, "Document");
-    put8(&b, 'L');
-    put64(&b, 1);
-    str(&b, "Scene", 5);
-    str(&b, "Scene", 5);
-    values(&b, at, 3);
-    props = begin(&b, "Properties70");
-    values(&b, props, 0);
-    stringProperty(&b, "ActiveAnimStackName", "Take");
-    end(&b, props, 1);
-    end(&b, at, 1);
-    end(&b, section, 1);
-
-    section = begin(&b, "Objects");
-    values(&b, section, 0);
+    section = beginSection(&b, "Objects");
     meshModel(&b);
     for (i = 0; i < count; ++i) {
-        if (i < count / 2) snprintf(name, sizeof name, "S%lu", i);
-        else snprintf(name, sizeof name, "Take");
-        at = object(&b, "AnimationStack", STACKS_ID + i, name, "");
-        end(&b, at, 1);
+        stackName(name, sizeof name, i, count);
+        animationStack(&b, STACKS_ID + i, name);
     }
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
+    section = beginSection(&b, "Connections");
     meshConnections(&b);
     end(&b, section, 1);
 
-    section = begin(&b, "Takes");
-    values(&b, section, 0);
+    section = beginSection(&b, "Takes");
     stringRecord(&b, "Current", "Take");
     for (i = 0; i < count; ++i) {
-        if (i < count / 2) snprintf(name, sizeof name, "S%lu", i);
-        else snprintf(name, sizeof name, "Take");
-        take = begin(&b, "Take");
-        str(&b, name, strlen(name));
-        values(&b, take, 1);
-        at = begin(&b, "LocalTime");
-        put8(&b, 'L');
-        put64(&b, 0);
-        put8(&b, 'L');
-        put64(&b, 46186158000ULL);
-        values(&b, at, 2);
-        end(&b, at, 0);
-        end(&b, take, 1);
+        stackName(name, sizeof name, i, count);
+        take(&b, name);
     }
     end(&b, section, 1);
     return writeOut(f, &b);
@@ -1133,16 +1015,11 @@ static int writeStacks(FILE* f, unsigned long count)
 static int writeSharedMaterialTextures(FILE* f, unsigned long models, unsigned long textures)
 {
     struct Bytes b = {NULL, 0, 0};
-    size_t section = beginObjects(&b), at;
+    size_t section = beginObjects(&b);
     unsigned long i;
     char name[48];
     geometry(&b, GEOMETRY_ID, 1, 1);
-    for (i = 0; i < models; ++i) {
-        snprintf(name, sizeof name, "M%lu", i);
-        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
-        intRecord(&b, "Version", 232);
-        end(&b, at, 1);
-    }
+    for (i = 0; i < models; ++i) meshModelAt(&b, i);
     lambert(&b, MATERIAL_ID, "Mat0");
     for (i = 0; i < textures; ++i) {
         char file[48];
@@ -1152,13 +1029,8 @@ static int writeSharedMaterialTextures(FILE* f, unsigned long models, unsigned l
     }
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
-    for (i = 0; i < models; ++i) {
-        connection(&b, MODEL_ID + i, 0, NULL);
-        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
-        connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
-    }
+    section = beginSection(&b, "Connections");
+    for (i = 0; i < models; ++i) placeMesh(&b, MODEL_ID + i, 0, GEOMETRY_ID, MATERIAL_ID);
     for (i = 0; i < textures; ++i) connection(&b, TEXTURE_ID + i, MATERIAL_ID, "DiffuseColor");
     end(&b, section, 1);
     return writeOut(f, &b);
@@ -1167,61 +1039,29 @@ static int writeSharedMaterialTextures(FILE* f, unsigned long models, unsigned l
 static int writeLongNames(FILE* f, unsigned long count, unsigned long bytes)
 {
     struct Bytes b = {NULL, 0, 0};
-    size_t section, at, props;
+    size_t section;
     unsigned long i;
     char name[32];
     char* text = malloc(bytes + 1);
     if (!text) exit(1);
     memset(text, 'n', bytes);
     text[bytes] = 0;
-    fileHeader(&b);
-    at = begin(&b, "FBXHeaderExtension");
-    values(&b, at, 0);
-    intRecord(&b, "FBXHeaderVersion", 1003);
-    intRecord(&b, "FBXVersion", 7400);
-    end(&b, at, 1);
+    fileStart(&b);
+    documents(&b, "Scene", text);
 
-    section = begin(&b, "Documents");
-    values(&b, section, 0);
-    at = begin(&b, "Document");
-    put8(&b, 'L');
-    put64(&b, 1);
-    str(&b, "Scene", 5);
-    str(&b, "Scene", 5);
-    values(&b, at, 3);
-    props = begin(&b, "Properties70");
-    values(&b, props, 0);
-    stringProperty(&b, "ActiveAnimStackName", text);
-    end(&b, props, 1);
-    end(&b, at, 1);
-    end(&b, section, 1);
-
-    section = begin(&b, "Objects");
-    values(&b, section, 0);
+    section = beginSection(&b, "Objects");
     geometry(&b, GEOMETRY_ID, 1, 1);
     for (i = 0; i < count; ++i) {
-        snprintf(name, sizeof name, "M%lu", i);
-        at = object(&b, "Model", MODEL_ID + i, name, "Mesh");
-        intRecord(&b, "Version", 232);
-        end(&b, at, 1);
+        meshModelAt(&b, i);
         snprintf(name, sizeof name, "S%lu", i);
-        at = object(&b, "AnimationStack", STACKS_ID + i, name, "");
-        end(&b, at, 1);
+        animationStack(&b, STACKS_ID + i, name);
     }
-    at = object(&b, "Material", MATERIAL_ID, "Mat0", "");
-    intRecord(&b, "Version", 102);
-    stringRecord(&b, "ShadingModel", text);
-    end(&b, at, 1);
+    end(&b, beginMaterial(&b, MATERIAL_ID, "Mat0", text), 1);
     free(text);
     end(&b, section, 1);
 
-    section = begin(&b, "Connections");
-    values(&b, section, 0);
-    for (i = 0; i < count; ++i) {
-        connection(&b, MODEL_ID + i, 0, NULL);
-        connection(&b, GEOMETRY_ID, MODEL_ID + i, NULL);
-        connection(&b, MATERIAL_ID, MODEL_ID + i, NULL);
-    }
+    section = beginSection(&b, "Connections");
+    for (i = 0; i < count; ++i) placeMesh(&b, MODEL_ID + i, 0, GEOMETRY_ID, MATERIAL_ID);
     end(&b, section, 1);
     return writeOut(f, &b);
 }
@@ -1255,17 +1095,9 @@ int main(int argc, char** argv)
         if (chain >= 1000 || meshes == 0 || meshes > 1000000UL || layers > 10000000UL || moved == 0 ||
             moved > chain + meshes)
             return 2;
-        f = fopen(argv[a + 3], "wb");
-        if (!f) {
-            perror(argv[a + 3]);
-            return 1;
-        }
-        ok = writeLayers(f, chain, meshes, layers, moved, override, shared);
-        if (fclose(f) != 0 || !ok) {
-            perror(argv[a + 3]);
-            return 1;
-        }
-        return 0;
+        f = create(argv[a + 3]);
+        if (!f) return 1;
+        return finish(f, writeLayers(f, chain, meshes, layers, moved, override, shared), argv[a + 3]);
     }
     if (!(one && argc == 4) && !(two && argc == 5)) {
         fprintf(stderr, "usage: bigfbx template|keytimes|meshes|polygon|propnames|stacks <count> <file>\n"
@@ -1283,11 +1115,8 @@ int main(int argc, char** argv)
     count = strtoul(argv[2], NULL, 10);
     if (two) second = strtoul(argv[3], NULL, 10);
     if (count == 0 || count > 0xffffffffUL || (two && (second == 0 || second > 1000000UL))) return 2;
-    f = fopen(argv[argc - 1], "wb");
-    if (!f) {
-        perror(argv[argc - 1]);
-        return 1;
-    }
+    f = create(argv[argc - 1]);
+    if (!f) return 1;
     if (strcmp(mode, "template") == 0) ok = writeTemplate(f, count);
     else if (strcmp(mode, "keytimes") == 0) ok = writeKeyTimes(f, count);
     else if (strcmp(mode, "meshes") == 0) ok = writeMeshes(f, 1, count, count, 1);
@@ -1300,10 +1129,5 @@ int main(int argc, char** argv)
     else if (strcmp(mode, "sharedtextures") == 0) ok = writeSharedMaterialTextures(f, count, second);
     else if (strcmp(mode, "longnames") == 0) ok = writeLongNames(f, count, second);
     else ok = writeStacks(f, count);
-    if (fclose(f) != 0) ok = 0;
-    if (!ok) {
-        perror(argv[argc - 1]);
-        return 1;
-    }
-    return 0;
+    return finish(f, ok, argv[argc - 1]);
 }
