@@ -28,37 +28,41 @@ static int chunk(FILE* f, const char* type, const unsigned char* data, unsigned 
     return fwrite(head, 1, 8, f) == 8 && (n == 0 || fwrite(data, 1, n, f) == n) && fwrite(tail, 1, 4, f) == 4;
 }
 
-/* bigpng rgba16-stored <width> <height> <file>: 16-bit RGBA, deflate's
-   stored blocks (no compression), so the file is as large as the picture. */
-static int writeStored16(unsigned long width, unsigned long height, FILE* f)
+/* Fills row <y> of a picture, its filter byte first; <state> goes on from row
+   to row. */
+typedef void (*FillRow)(unsigned char* row, unsigned long rowBytes, unsigned long y, unsigned long* state);
+
+/* A PNG of <height> rows of <rowBytes> bytes that <fill> makes, deflated at
+   <level> through <outSize> bytes at a time, an IDAT chunk for each. */
+static int writePng(FILE* f, unsigned long width, unsigned long height, int bits, int colour, unsigned long rowBytes,
+                    int level, unsigned long outSize, FillRow fill)
 {
     unsigned char ihdr[13];
-    const unsigned long rowBytes = 8 * width + 1;
     unsigned char* row = malloc(rowBytes);
-    unsigned char* out = malloc(1 << 20);
+    unsigned char* out = malloc(outSize);
+    unsigned long state = 2463534242UL;
     z_stream z;
     int ok;
     put32(ihdr, width);
     put32(ihdr + 4, height);
-    ihdr[8] = 16; /* bits */
-    ihdr[9] = 6;  /* RGBA */
+    ihdr[8] = (unsigned char)bits;
+    ihdr[9] = (unsigned char)colour;
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     ok = fwrite("\x89PNG\r\n\x1a\n", 1, 8, f) == 8 && chunk(f, "IHDR", ihdr, 13);
     memset(&z, 0, sizeof z);
-    if (!row || !out || deflateInit(&z, 0) != Z_OK) return 0;
+    if (!row || !out || deflateInit(&z, level) != Z_OK) return 0;
     for (unsigned long y = 0; ok && y <= height; ++y) {
         const int last = y == height;
         if (!last) {
-            row[0] = 0;
-            for (unsigned long i = 1; i < rowBytes; ++i) row[i] = (unsigned char)((y / 64) * 37 + i / 8);
+            fill(row, rowBytes, y, &state);
             z.next_in = row;
             z.avail_in = (uInt)rowBytes;
         }
         do {
             z.next_out = out;
-            z.avail_out = 1 << 20;
+            z.avail_out = (uInt)outSize;
             deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            const unsigned long n = (1 << 20) - z.avail_out;
+            const unsigned long n = outSize - z.avail_out;
             if (n) ok = ok && chunk(f, "IDAT", out, n);
         } while (z.avail_out == 0);
     }
@@ -68,50 +72,68 @@ static int writeStored16(unsigned long width, unsigned long height, FILE* f)
     return ok && chunk(f, "IEND", NULL, 0);
 }
 
-/* An RGB picture of noise, which deflate cannot shrink: the file is as
-   large as the picture, and a decoder takes its full time over it. */
+/* Grey bands 64 rows high. */
+static void greyRow(unsigned char* row, unsigned long rowBytes, unsigned long y, unsigned long* state)
+{
+    (void)state;
+    row[0] = 0; /* no filter */
+    memset(row + 1, (int)((y / 64) * 37 & 255), rowBytes - 1);
+}
+
+static int writeGrey(unsigned long width, unsigned long height, FILE* f)
+{
+    return writePng(f, width, height, 8, 0 /* grey */, width + 1, 6, 1 << 16, greyRow);
+}
+
+static void stored16Row(unsigned char* row, unsigned long rowBytes, unsigned long y, unsigned long* state)
+{
+    (void)state;
+    row[0] = 0;
+    for (unsigned long i = 1; i < rowBytes; ++i) row[i] = (unsigned char)((y / 64) * 37 + i / 8);
+}
+
+/* bigpng rgba16-stored <width> <height> <file>: 16-bit RGBA, deflate's
+   stored blocks (no compression), so the file is as large as the picture. */
+static int writeStored16(unsigned long width, unsigned long height, FILE* f)
+{
+    return writePng(f, width, height, 16, 6 /* RGBA */, 8 * width + 1, 0, 1 << 20, stored16Row);
+}
+
+/* Xorshift noise, which deflate cannot shrink. */
+static void noiseRow(unsigned char* row, unsigned long rowBytes, unsigned long y, unsigned long* state)
+{
+    (void)y;
+    row[0] = 0;
+    for (unsigned long i = 1; i < rowBytes; ++i) {
+        *state ^= (*state << 13) & 0xffffffffUL;
+        *state ^= *state >> 17;
+        *state ^= (*state << 5) & 0xffffffffUL;
+        row[i] = (unsigned char)(*state >> 7);
+    }
+}
+
+/* An RGB picture of noise: the file is as large as the picture, and a
+   decoder takes its full time over it. */
 static int writeNoise(unsigned long width, unsigned long height, FILE* f)
 {
-    unsigned char ihdr[13];
-    const unsigned long rowBytes = 3 * width + 1;
-    unsigned char* row = malloc(rowBytes);
-    unsigned char* out = malloc(1 << 20);
-    unsigned long state = 2463534242UL;
-    z_stream z;
-    int ok;
-    put32(ihdr, width);
-    put32(ihdr + 4, height);
-    ihdr[8] = 8; /* bits */
-    ihdr[9] = 2; /* RGB */
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    ok = fwrite("\x89PNG\r\n\x1a\n", 1, 8, f) == 8 && chunk(f, "IHDR", ihdr, 13);
-    memset(&z, 0, sizeof z);
-    if (!row || !out || deflateInit(&z, 1) != Z_OK) return 0;
-    for (unsigned long y = 0; ok && y <= height; ++y) {
-        const int last = y == height;
-        if (!last) {
-            row[0] = 0;
-            for (unsigned long i = 1; i < rowBytes; ++i) {
-                state ^= (state << 13) & 0xffffffffUL;
-                state ^= state >> 17;
-                state ^= (state << 5) & 0xffffffffUL;
-                row[i] = (unsigned char)(state >> 7);
-            }
-            z.next_in = row;
-            z.avail_in = (uInt)rowBytes;
-        }
-        do {
-            z.next_out = out;
-            z.avail_out = 1 << 20;
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            const unsigned long n = (1 << 20) - z.avail_out;
-            if (n) ok = ok && chunk(f, "IDAT", out, n);
-        } while (z.avail_out == 0);
+    return writePng(f, width, height, 8, 2 /* RGB */, 3 * width + 1, 1, 1 << 20, noiseRow);
+}
+
+/* Writes <path> at the size given by <w> and <h>: 2 for a size out of range,
+   1 when the writing failed. */
+static int writeFile(const char* w, const char* h, const char* path, unsigned long maxWidth,
+                     int (*write)(unsigned long, unsigned long, FILE*))
+{
+    const unsigned long width = strtoul(w, NULL, 10), height = strtoul(h, NULL, 10);
+    if (width == 0 || height == 0 || width > maxWidth || height > 0x7fffffffUL) return 2;
+    FILE* f = fopen(path, "wb");
+    if (!f) {
+        perror(path);
+        return 1;
     }
-    deflateEnd(&z);
-    free(row);
-    free(out);
-    return ok && chunk(f, "IEND", NULL, 0);
+    int ok = write(width, height, f);
+    ok = (fclose(f) == 0) && ok;
+    return ok ? 0 : 1;
 }
 
 /* bigpng bad-idat-crc <width> <height> <file>: an RGB picture of noise with
@@ -136,74 +158,16 @@ static int spoilLastIdat(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && strcmp(argv[1], "rgba16-stored") == 0) {
-        const unsigned long width = strtoul(argv[2], NULL, 10), height = strtoul(argv[3], NULL, 10);
-        if (width == 0 || height == 0 || width > 0x0fffffffUL || height > 0x7fffffffUL) return 2;
-        FILE* f = fopen(argv[4], "wb");
-        if (!f) {
-            perror(argv[4]);
-            return 1;
-        }
-        int ok = writeStored16(width, height, f);
-        ok = (fclose(f) == 0) && ok;
-        return ok ? 0 : 1;
-    }
+    if (argc == 5 && strcmp(argv[1], "rgba16-stored") == 0)
+        return writeFile(argv[2], argv[3], argv[4], 0x0fffffffUL, writeStored16);
     if (argc == 5 && strcmp(argv[1], "bad-idat-crc") == 0) {
-        const unsigned long width = strtoul(argv[2], NULL, 10), height = strtoul(argv[3], NULL, 10);
-        if (width == 0 || height == 0 || width > 0x1fffffffUL || height > 0x7fffffffUL) return 2;
-        FILE* f = fopen(argv[4], "wb");
-        if (!f) {
-            perror(argv[4]);
-            return 1;
-        }
-        int ok = writeNoise(width, height, f);
-        ok = (fclose(f) == 0) && ok;
-        return ok && spoilLastIdat(argv[4]) ? 0 : 1;
+        const int status = writeFile(argv[2], argv[3], argv[4], 0x1fffffffUL, writeNoise);
+        return status != 0 ? status : spoilLastIdat(argv[4]) ? 0 : 1;
     }
     if (argc != 4) {
         fprintf(stderr, "usage: bigpng <width> <height> <file>\n"
                         "       bigpng rgba16-stored|bad-idat-crc <width> <height> <file>\n");
         return 2;
     }
-    const unsigned long width = strtoul(argv[1], NULL, 10), height = strtoul(argv[2], NULL, 10);
-    if (width == 0 || height == 0 || width > 0x7fffffffUL || height > 0x7fffffffUL) return 2;
-    FILE* f = fopen(argv[3], "wb");
-    if (!f) {
-        perror(argv[3]);
-        return 1;
-    }
-    unsigned char ihdr[13];
-    put32(ihdr, width);
-    put32(ihdr + 4, height);
-    ihdr[8] = 8; /* bits */
-    ihdr[9] = 0; /* grey */
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    int ok = fwrite("\x89PNG\r\n\x1a\n", 1, 8, f) == 8 && chunk(f, "IHDR", ihdr, 13);
-
-    unsigned char* row = malloc(width + 1);
-    unsigned char out[1 << 16];
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    if (!row || deflateInit(&z, 6) != Z_OK) return 1;
-    for (unsigned long y = 0; ok && y <= height; ++y) {
-        const int last = y == height;
-        if (!last) {
-            row[0] = 0; /* no filter */
-            memset(row + 1, (int)((y / 64) * 37 & 255), width);
-            z.next_in = row;
-            z.avail_in = (uInt)(width + 1);
-        }
-        do {
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            const unsigned long n = sizeof out - z.avail_out;
-            if (n) ok = ok && chunk(f, "IDAT", out, n);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    ok = ok && chunk(f, "IEND", NULL, 0);
-    ok = (fclose(f) == 0) && ok;
-    free(row);
-    return ok ? 0 : 1;
+    return writeFile(argv[1], argv[2], argv[3], 0x7fffffffUL, writeGrey);
 }
