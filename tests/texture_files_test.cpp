@@ -10,8 +10,7 @@
 #include "scene/TextureMemory.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
-#include "tests/KitImport.h"
-#include "tests/ScratchScene.h"
+#include "tests/TexturedBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +45,6 @@ protected:
     }
 };
 
-std::string pictureFile(const std::string& name)
-{
-    const std::string path = scratchDir() + "/" + name;
-    writeBmp(path, kSide, kSide, [](int x, int y) { return glm::ivec3(x & 255, y & 255, 90); });
-    return path;
-}
-
 // A PNG header with no picture behind it: checked, then DevIL fails it.
 std::string brokenFile(const std::string& name)
 {
@@ -77,28 +69,21 @@ std::string hardLinkTo(const std::string& target, const std::string& name)
     return path;
 }
 
-// One box node for each texture name, each with a material of its own.
-std::string sceneFile(const std::string& name, const std::vector<std::string>& textures)
-{
-    fbxw::Scene scene;
-    for (std::size_t i = 0; i < textures.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        const int material = scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, textures[i]));
-        scene.addNode("B" + n, -1, scene.addMesh(fbxw::makeBox("G" + n, {0, 0, 0}, {1, 1, 1})), material);
-    }
-    return writeScratchScene(scene, name);
-}
+// Levels converted in turn: their models, what converting them wrote and how
+// many pictures it decoded.
+struct Converted {
+    std::vector<SceneModel*> models;
+    std::string out;
+    std::uint64_t decoded = 0;
+};
 
-// Scene models live as long as the process, as the game's do.
-SceneModel* convert(const std::string& path)
+Converted convertCounting(const std::vector<std::string>& paths)
 {
-    std::string error;
-    KFbxScene* scene = kitImport(path, &error);
-    EXPECT_NE(scene, nullptr) << error;
-    if (!scene) return nullptr;
-    static auto& kept = *new std::vector<SceneModel*>;
-    kept.push_back(new SceneModel(scene));
-    return kept.back();
+    Converted levels;
+    const std::uint64_t before = decodeCount();
+    levels.models = keptSceneModels(paths, &levels.out);
+    levels.decoded = decodeCount() - before;
+    return levels;
 }
 
 std::string couldNotLoad(const std::string& name)
@@ -108,26 +93,20 @@ std::string couldNotLoad(const std::string& name)
 
 TEST_F(TextureFilesTest, FileNamedByManyTexturesInTwoLevelsIsDecodedOnceAndHeldOnce)
 {
-    const std::string picture = pictureFile("shared.bmp");
+    const std::string picture = gradientBmp("shared.bmp", kSide);
     const std::string soft = symlinkTo(picture, "shared_soft.bmp");
     const std::string hard = hardLinkTo(picture, "shared_hard.bmp");
-    const std::string first = sceneFile("named_three_ways", {picture, soft, hard});
-    const std::string second = sceneFile("named_again", {hard, picture});
+    const std::string first = texturedBoxesFile("named_three_ways", {picture, soft, hard});
+    const std::string second = texturedBoxesFile("named_again", {hard, picture});
 
-    const std::uint64_t before = decodeCount();
-    testing::internal::CaptureStdout();
-    SceneModel* one = convert(first);
-    SceneModel* two = convert(second);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(two, nullptr);
-
-    EXPECT_EQ(decodeCount() - before, 1u);
-    EXPECT_EQ(out, "");
-    ASSERT_EQ(one->textures.size(), 1u);
-    ASSERT_EQ(two->textures.size(), 1u);
-    EXPECT_EQ(one->textures[0], two->textures[0]);
-    for (const SceneModel* model : {one, two})
+    const Converted levels = convertCounting({first, second});
+    for (const SceneModel* model : levels.models) ASSERT_NE(model, nullptr);
+    EXPECT_EQ(levels.decoded, 1u);
+    EXPECT_EQ(levels.out, "");
+    ASSERT_EQ(levels.models[0]->textures.size(), 1u);
+    ASSERT_EQ(levels.models[1]->textures.size(), 1u);
+    EXPECT_EQ(levels.models[0]->textures[0], levels.models[1]->textures[0]);
+    for (const SceneModel* model : levels.models)
         for (const Mesh* mesh : model->meshes()) EXPECT_TRUE(mesh->textured);
     // One picture, five texture objects.
     EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget - kImage - 5 * kObject);
@@ -137,20 +116,14 @@ TEST_F(TextureFilesTest, FileThatFailsIsDecodedOnceAndSaidForEachTexture)
 {
     const std::string broken = brokenFile("broken.png");
     const std::string soft = symlinkTo(broken, "broken_soft.png");
-    const std::string first = sceneFile("broken_twice", {broken, soft});
-    const std::string second = sceneFile("broken_again", {broken});
+    const std::string first = texturedBoxesFile("broken_twice", {broken, soft});
+    const std::string second = texturedBoxesFile("broken_again", {broken});
 
-    const std::uint64_t before = decodeCount();
-    testing::internal::CaptureStdout();
-    SceneModel* one = convert(first);
-    SceneModel* two = convert(second);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(two, nullptr);
-
-    EXPECT_EQ(decodeCount() - before, 1u);
-    EXPECT_EQ(out, couldNotLoad(broken) + couldNotLoad(soft) + couldNotLoad(broken));
-    for (const SceneModel* model : {one, two}) {
+    const Converted levels = convertCounting({first, second});
+    for (const SceneModel* model : levels.models) ASSERT_NE(model, nullptr);
+    EXPECT_EQ(levels.decoded, 1u);
+    EXPECT_EQ(levels.out, couldNotLoad(broken) + couldNotLoad(soft) + couldNotLoad(broken));
+    for (const SceneModel* model : levels.models) {
         EXPECT_TRUE(model->textures.empty());
         for (const Mesh* mesh : model->meshes()) EXPECT_FALSE(mesh->textured);
     }
@@ -176,7 +149,7 @@ TEST_F(TextureFilesTest, FileRewrittenInPlaceIsReadAgain)
 // share them, and so their picture.
 TEST_F(TextureFilesTest, EmbeddedBytesSharedByTexturesAreDecodedOnce)
 {
-    const std::string path = pictureFile("embedded.bmp");
+    const std::string path = gradientBmp("embedded.bmp", kSide);
     const imagefix::Bytes bytes = imagefix::readFile(path);
     const imagefix::Bytes copy = bytes;
     const std::uint64_t before = decodeCount();

@@ -8,8 +8,7 @@
 #include "scene/TextureMemory.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
-#include "tests/KitImport.h"
-#include "tests/ScratchScene.h"
+#include "tests/TexturedBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -123,34 +122,7 @@ const std::size_t kObject = TextureMemory::textureObjectBytes(kSide, kSide);
 
 std::string pictureFile()
 {
-    const std::string path = scratchDir() + "/picture.bmp";
-    writeBmp(path, kSide, kSide, [](int x, int y) { return glm::ivec3(x & 255, y & 255, 90); });
-    return path;
-}
-
-// One box node B1 .. B<boxes> for each texture file given (none for an empty
-// name), each with a material of its own.
-std::string sceneFile(const std::string& name, const std::vector<std::string>& textures)
-{
-    fbxw::Scene scene;
-    for (std::size_t i = 0; i < textures.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        const int material = scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, textures[i]));
-        scene.addNode("B" + n, -1, scene.addMesh(fbxw::makeBox("G" + n, {0, 0, 0}, {1, 1, 1})), material);
-    }
-    return writeScratchScene(scene, name);
-}
-
-// Scene models live as long as the process, as the game's do.
-SceneModel* convert(const std::string& path)
-{
-    std::string error;
-    KFbxScene* scene = kitImport(path, &error);
-    EXPECT_NE(scene, nullptr) << error;
-    if (!scene) return nullptr;
-    static auto& kept = *new std::vector<SceneModel*>;
-    kept.push_back(new SceneModel(scene));
-    return kept.back();
+    return gradientBmp("picture.bmp", kSide);
 }
 
 void expectUntextured(const Mesh* mesh)
@@ -170,10 +142,9 @@ TEST_F(TextureBudget, MeshesPastTheBudgetAreDrawnUntexturedAndSaidOnce)
     ASSERT_GT(kImage + 2 * kObject, budget);
     g_levelTextureMemory = TextureMemory(budget);
 
-    const std::string path = sceneFile("three_share", {picture, picture, picture});
-    testing::internal::CaptureStdout();
-    SceneModel* model = convert(path);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string path = texturedBoxesFile("three_share", {picture, picture, picture});
+    std::string out;
+    SceneModel* model = keptSceneModels({path}, &out)[0];
     ASSERT_NE(model, nullptr);
 
     EXPECT_EQ(out, overBudget(picture, 4));
@@ -201,18 +172,15 @@ TEST_F(TextureBudget, ImagePastTheBudgetIsNotLoadedAndSaidOnceForAllLevels)
     ASSERT_GT(kImage, budget);
     g_levelTextureMemory = TextureMemory(budget);
 
-    const std::string first = sceneFile("image_first", {picture, picture});
-    const std::string second = sceneFile("image_second", {picture});
-    testing::internal::CaptureStdout();
-    SceneModel* one = convert(first);
-    SceneModel* two = convert(second);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(two, nullptr);
+    const std::string first = texturedBoxesFile("image_first", {picture, picture});
+    const std::string second = texturedBoxesFile("image_second", {picture});
+    std::string out;
+    const std::vector<SceneModel*> models = keptSceneModels({first, second}, &out);
+    ASSERT_NE(models[0], nullptr);
+    ASSERT_NE(models[1], nullptr);
 
     EXPECT_EQ(out, overBudget(picture, 1));
     const std::size_t meshCounts[] = {2, 1};
-    const SceneModel* models[] = {one, two};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(models[i]->textures.empty());
@@ -239,10 +207,9 @@ TEST_F(TextureBudget, ImageThatFailsToDecodeGivesItsBytesBack)
     ASSERT_GT(2 * kImage + kObject, budget);
     g_levelTextureMemory = TextureMemory(budget);
 
-    const std::string path = sceneFile("broken_then_good", {broken, picture});
-    testing::internal::CaptureStdout();
-    SceneModel* model = convert(path);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string path = texturedBoxesFile("broken_then_good", {broken, picture});
+    std::string out;
+    SceneModel* model = keptSceneModels({path}, &out)[0];
     ASSERT_NE(model, nullptr);
 
     EXPECT_EQ(out, "Could not load: " + broken + "\n");
@@ -268,10 +235,9 @@ TEST_F(TextureBudget, LargestPictureOnFiveMeshesTexturesOnlyTheFirst)
     const std::string picture = scratchDir() + "/large.png";
     ASSERT_TRUE(imagefix::saveWithDevil(picture, side, side, [](int, int y, int) { return (y / 64) * 37 & 255; },
                                         IL_LUMINANCE));
-    const std::string path = sceneFile("large_on_five", std::vector<std::string>(5, picture));
-    testing::internal::CaptureStdout();
-    SceneModel* model = convert(path);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string path = texturedBoxesFile("large_on_five", std::vector<std::string>(5, picture));
+    std::string out;
+    SceneModel* model = keptSceneModels({path}, &out)[0];
     ASSERT_NE(model, nullptr);
 
     EXPECT_EQ(out, overBudget(picture, 300));
