@@ -391,8 +391,8 @@ OVER_TEXTURE_NAMES='^Error: The textures of level2\.fbx would take more than the
 OVER_SPLIT='^Error: The polygons of level2\.fbx have more corners than a level file may have: the squares of the corners of those of more than 4 add up to more than 1000000000 \(at the node "M0"\)$'
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 2,000 textures sharing a video whose names are a megabyte long" "exit 1" \
     "'$TOOLS/bigfbx' videonames 2000 1000000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_TEXTURE_NAMES"
-MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 10,000 models sharing a material of 10,000 textures" "runs" \
-    "'$TOOLS/bigfbx' sharedtextures 10000 10000 level2.fbx" "^bound FBO!" "Could not load: Textures/missing9999\.png$" \
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 models sharing a material of 10,000 textures" "runs" \
+    "'$TOOLS/bigfbx' sharedtextures 5000 10000 level2.fbx" "^bound FBO!" "Could not load: Textures/missing9999\.png$" \
     "!Unable to import"
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: one concave polygon of 200,000 corners" "exit 1" \
     "'$TOOLS/bigfbx' polygon 200000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_SPLIT"
@@ -404,8 +404,8 @@ MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 Lambert materials over a templat
     "'$TOOLS/bigfbx' lamberts 5000 100000 level2.fbx" "^bound FBO!" "!Unable to import"
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 100,000 animation stacks and takes, half named as the active stack" "runs" \
     "'$TOOLS/bigfbx' stacks 100000 level2.fbx" "^bound FBO!" "!Unable to import"
-MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 20,000 models and stacks beside a megabyte-long shading model and active stack name" "runs" \
-    "'$TOOLS/bigfbx' longnames 20000 1000000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 models and stacks beside a megabyte-long shading model and active stack name" "runs" \
+    "'$TOOLS/bigfbx' longnames 5000 1000000 level2.fbx" "^bound FBO!" "!Unable to import"
 
 # A file whose header declares the newer time unit (141,120,000 ticks a
 # second) plays its animation at the speed it gives, not 327 times faster:

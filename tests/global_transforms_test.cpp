@@ -83,7 +83,9 @@ std::vector<std::string> record(const std::string& path)
         return {};
     }
     testing::internal::CaptureStdout();
-    auto* model = new SceneModel(scene);  // kept, as the game keeps its models
+    static auto& kept = *new std::vector<SceneModel*>;  // kept, like the game's
+    SceneModel* model = new SceneModel(scene);
+    kept.push_back(model);
     testing::internal::GetCapturedStdout();
     std::vector<KFbxNode*> nodes;
     collectNodes(scene->GetRootNode(), nodes);
