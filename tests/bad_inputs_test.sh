@@ -216,8 +216,13 @@ row() {
             await_exit 1; row_fail "ended during play with exit code $GAME_EXIT"; return
         }
         watch_memory || { row_fail "resident size past $limit_mb MB"; return; }
-        xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
-        await_exit 30 || { row_fail "Escape did not end the game within 30 s"; return; }
+        # Held until the game ends: a loaded machine's frame can take longer
+        # than a short press, and the game reads the key's state each frame.
+        xdotool keydown Escape
+        await_exit 30; waited=$?
+        xdotool keyup Escape
+        [ $waited = 2 ] && { row_fail "resident size past $limit_mb MB"; return; }
+        [ $waited = 0 ] || { row_fail "a held Escape did not end the game within 30 s"; return; }
         [ "$GAME_EXIT" = 0 ] || { row_fail "exit code $GAME_EXIT after Escape"; return; }
         [ -n "$ended" ] && set -- "${running[@]}"
         ;;
