@@ -37,6 +37,18 @@ const TextureImage* TextureFiles::answer(const Entry& entry, const std::string& 
     return nullptr;
 }
 
+// The file's outcome, loaded the first time it is asked for.
+template <class Load>
+const TextureFiles::Entry& TextureFiles::remembered(const Key& key, Load load)
+{
+    auto found = entries_.find(key);
+    if (found == entries_.end()) {
+        const ImageLoadResult result = load();
+        found = entries_.emplace(key, Entry{result.image, result.outcome == ImageLoad::OverBudget}).first;
+    }
+    return found->second;
+}
+
 const TextureImage* TextureFiles::file(const std::string& path, KFbxTexture* source)
 {
     FileRead opened;
@@ -53,32 +65,17 @@ const TextureImage* TextureFiles::file(const std::string& path, KFbxTexture* sou
                   static_cast<std::uint64_t>(info.st_size),
                   static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 1000000000u +
                       static_cast<std::uint64_t>(info.st_ctim.tv_nsec)};
-    auto found = entries_.find(key);
-    if (found == entries_.end()) {
-        const ImageLoadResult result =
-            loadOpenImageFile(fd, static_cast<std::size_t>(info.st_size), path, source, &memory_);
-        Entry entry;
-        entry.image = result.image;
-        entry.overBudget = result.outcome == ImageLoad::OverBudget;
-        found = entries_.emplace(key, entry).first;
-    }
+    const Entry& entry = remembered(
+        key, [&] { return loadOpenImageFile(fd, static_cast<std::size_t>(info.st_size), path, source, &memory_); });
     ::close(fd);
-    return answer(found->second, path);
+    return answer(entry, path);
 }
 
 const TextureImage* TextureFiles::embedded(const unsigned char* data, std::size_t size, const std::string& name,
                                            KFbxTexture* source)
 {
     const Key key{kEmbedded, reinterpret_cast<std::uintptr_t>(data), size, 0, 0};
-    auto found = entries_.find(key);
-    if (found == entries_.end()) {
-        const ImageLoadResult result = loadImageBytes(data, size, name, source, &memory_);
-        Entry entry;
-        entry.image = result.image;
-        entry.overBudget = result.outcome == ImageLoad::OverBudget;
-        found = entries_.emplace(key, entry).first;
-    }
-    return answer(found->second, name);
+    return answer(remembered(key, [&] { return loadImageBytes(data, size, name, source, &memory_); }), name);
 }
 
 void TextureFiles::clear()

@@ -45,6 +45,8 @@ private:
         bool overBudget = false;
     };
     const TextureImage* answer(const Entry& entry, const std::string& name);
+    template <class Load>
+    const Entry& remembered(const Key& key, Load load);
 
     TextureMemory& memory_;
     std::map<Key, Entry> entries_;
