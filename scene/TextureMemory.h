@@ -21,9 +21,13 @@ public:
 
     // A decoded image, RGBA, with the spare row the game keeps after it.
     static std::size_t imageBytes(std::size_t width, std::size_t height);
-    // A mesh's texture object until the first frame draws it: its level 0
-    // as uploaded, and the mipmap chain that GLU builds from the image at the
-    // nearest powers of two (which the driver holds beside it until then).
+    // A mesh's texture object at its dearest, as the driver lays out each
+    // level (rows padded to 64 bytes, in blocks of four): the mipmap chain
+    // that GLU builds from the image at the nearest powers of two, with its
+    // level 0 held again on its own until the first frame draws it (and the
+    // level 0 uploaded at other sides, freed but resident), what a frame
+    // keeps for each texture it draws with, an eighth more for other drivers,
+    // and GLU's two working levels while it builds the chain.
     static std::size_t textureObjectBytes(std::size_t width, std::size_t height);
     // What decoding an image holds at its peak: the file's bytes (fileBytes,
     // none for bytes the scene holds) beside DevIL's pictures while it reads

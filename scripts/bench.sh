@@ -4,14 +4,17 @@
 #   frame time on level 1, in the overview and facing the sun: the real
 #   renderer against a loop that only clears the shadow map and the window and
 #   swaps, and a level at the import's caps against level 1's overview
-#   (frame_bench interleaves all four).
+#   (frame_bench interleaves all four);
+#   a texture object of each shape: the resident memory the driver holds
+#   for it against what the levels' texture budget counts (fails when the
+#   count is below it).
 # Usage: bash scripts/bench.sh [start-up runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target startup_bench frame_bench cellpuzzle >/dev/null
+cmake --build build -j"$(nproc)" --target startup_bench frame_bench texture_object_bench cellpuzzle >/dev/null
 cd build/run
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   runs=$1
@@ -32,4 +35,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
   ../bench/frame_bench 300 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
   grep -E "^(window|overview|facing|bare loop|ratio|level at|frame rate)" /tmp/frame.$$
   rm -f /tmp/frame.$$
+  ../bench/texture_object_bench
 ' _ "$runs"

@@ -23,28 +23,83 @@ namespace {
 struct SideCase {
     std::size_t width, height;
     std::size_t gluWidth, gluHeight;  // the sides GLU scales the image to for its mipmaps
-    std::size_t bytes;                // level 0, and the chain from gluWidth x gluHeight with a third more
 };
 
 // GLU scales a side to the nearest power of two: one whose next two bits
 // below the top are "11" (3 · 2^k, 7, 480) rounds up, any other down.
 const SideCase kSides[] = {
-    {1, 1, 1, 1, 4 + 4 + 1},
-    {1, 2, 1, 2, 8 + 8 + 2},
-    {256, 256, 256, 256, 262144 + 262144 + 87381},
-    {4096, 4096, 4096, 4096, 67108864 + 67108864 + 22369621},
-    {3, 3, 4, 4, 36 + 64 + 21},
-    {96, 48, 128, 64, 18432 + 32768 + 10922},
-    {7, 1, 8, 1, 28 + 32 + 10},
-    {5, 5, 4, 4, 100 + 64 + 21},
-    {640, 480, 512, 512, 1228800 + 1048576 + 349525},
+    {1, 1, 1, 1},     {1, 2, 1, 2},   {256, 256, 256, 256}, {4096, 4096, 4096, 4096}, {3, 3, 4, 4},
+    {96, 48, 128, 64}, {7, 1, 8, 1},  {5, 5, 4, 4},         {640, 480, 512, 512},
 };
 
-TEST(TextureMemory, ObjectBytesCountLevelZeroAndGlusChain)
+// What one texture object of a shape held at its dearest on Mesa's software
+// driver (llvmpipe, Mesa 22.3, under Xvfb), in KB: the most of the resident
+// growth per object over up to 1000 objects uploaded as the game uploads
+// them, after a frame that draws each once, and at one upload's peak with
+// GLU's working copies (bench/texture_object_bench, the most of three runs).
+struct Measured {
+    std::size_t width, height, kilobytes;
+};
+
+const Measured kMeasured[] = {
+    // Small ones: what a frame keeps for each texture it draws with.
+    {1, 1, 38},
+    {2, 2, 39},
+    {3, 3, 40},
+    {5, 5, 40},
+    {7, 7, 41},
+    {16, 16, 43},
+    {33, 33, 50},
+    {64, 64, 78},
+    {256, 256, 599},
+    // One texel across or one row down: rows padded to 64 bytes, in fours.
+    {1, 16, 42},
+    {16, 1, 41},
+    {1, 64, 52},
+    {64, 1, 43},
+    {1, 4096, 773},
+    {4096, 1, 212},
+    {2, 4096, 773},
+    {4096, 2, 212},
+    {3, 4096, 774},
+    {4096, 3, 212},
+    {4095, 1, 211},
+    {1, 4095, 773},
+    {5, 4093, 773},
+    {4093, 5, 212},
+    {3072, 1, 209},
+    {1, 3072, 773},
+    {17, 1000, 212},
+    {1000, 17, 172},
+    // GLU scales them: the level uploaded stays resident beside GLU's.
+    {96, 48, 115},
+    {640, 480, 3848},
+    {768, 768, 16916},
+    {1023, 1023, 13652},
+    {1024, 1024, 10776},
+    {3000, 3000, 58644},
+    // Scaled up to the largest, with GLU's 80 MB of working copies.
+    {3072, 3072, 234636},
+    {4096, 4096, 173116},
+};
+
+TEST(TextureMemory, ObjectBytesCoverWhatTheDriverWasMeasuredToHold)
 {
-    for (const SideCase& c : kSides) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        EXPECT_EQ(TextureMemory::textureObjectBytes(c.width, c.height), c.bytes);
+    for (const Measured& m : kMeasured) {
+        SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height));
+        EXPECT_GE(TextureMemory::textureObjectBytes(m.width, m.height), m.kilobytes << 10);
+    }
+}
+
+// The dearest objects (4096 x 4096, and 3072 x 3072 that GLU scales up to
+// it: 173 and 235 MB measured at their peak) still texture a mesh beside
+// their picture.
+TEST(TextureMemory, DearestObjectsFitBesideTheirPicture)
+{
+    for (std::size_t side : {std::size_t(3072), std::size_t(4096)}) {
+        SCOPED_TRACE(side);
+        EXPECT_LE(TextureMemory::imageBytes(side, side) + TextureMemory::textureObjectBytes(side, side),
+                  kLevelTextureBudget);
     }
 }
 
