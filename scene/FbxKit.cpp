@@ -1,6 +1,6 @@
 #include "scene/FbxKit.h"
 
-#include "scene/FbxSceneBuilder.h"
+#include "scene/LevelLimits.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include <ufbx.h>
 
 #include "platform/FileRead.h"
+#include "scene/LevelLimits.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,11 +86,6 @@ std::string_view view(const ufbx_blob& b)
     return b.size ? std::string_view(static_cast<const char*>(b.data), b.size) : std::string_view();
 }
 
-std::string quoted(const std::string& name)
-{
-    return "\"" + name.substr(0, 80) + "\"";
-}
-
 // Files written on another system separate folders with backslashes.
 std::string localPath(std::string path)
 {
@@ -112,28 +108,19 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The budget in words: all of it, or what is left of it.
-std::string budgetText(std::size_t budget)
-{
-    const std::string whole = std::to_string(kLevelsMemoryBudget >> 20) + " MB";
-    if (budget >= kLevelsMemoryBudget) return "the " + whole + " a level file may take";
-    return "the " + std::to_string(budget >> 20) + " MB left of the " + whole + " the level files may take together";
-}
-
 // ufbx's reason in the game's words where the game has its own.
 std::string errorText(const ufbx_error& error, const std::string& fileName, std::size_t budget)
 {
     switch (error.type) {
     case UFBX_ERROR_NODE_DEPTH_LIMIT:
-        return "The node tree is nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+        return nodeDepthText();
     case UFBX_ERROR_MEMORY_LIMIT:
     case UFBX_ERROR_ALLOCATION_LIMIT:
     case UFBX_ERROR_OUT_OF_MEMORY:
         // ufbx names the allocator that ran out: its work memory, or the scene it makes.
         if (std::string(error.info, error.info_length) == "temp")
-            return "Reading " + fileName + " would take more than the " + std::to_string(kTempMemoryLimit >> 20) +
-                   " MB of work memory a level file may take";
-        return "Reading " + fileName + " would take more than " + budgetText(budget);
+            return workMemoryText(fileName);
+        return readingOverBudgetText(fileName, budget);
     case UFBX_ERROR_TRUNCATED_FILE:
         return "The file is cut short";
     case UFBX_ERROR_UNRECOGNIZED_FILE_FORMAT:
@@ -369,9 +356,7 @@ private:
                 return false;
             }
             if (splitWork > kMaxSplitCornersSquared - splitWork_) {
-                error = "The polygons of " + fileName_ + " have more corners than a level file may have: " +
-                        "the squares of the corners of those of more than 4 add up to more than " +
-                        std::to_string(kMaxSplitCornersSquared) + " (at the node " + quoted(text(model.name)) + ")";
+                error = splitCornersText(fileName_, view(model.name));
                 return false;
             }
             splitWork_ += splitWork;
@@ -420,8 +405,7 @@ private:
 
     bool overBudget(const char* what, const char* kind, std::string_view name, std::string& error) const
     {
-        error = std::string("The ") + what + " of " + fileName_ + " would take more than " + budgetText(budget_) +
-                " (at the " + kind + " " + quoted(std::string(name.substr(0, 80))) + ")";
+        error = overBudgetText(what, fileName_, budget_, kind, name);
         return false;
     }
 
@@ -863,7 +847,7 @@ ufbx_scene* load(const std::string& fileName, const ufbx_load_opts& opts, ufbx_e
     ufbx_scene* read = ufbx_load_stream(&stream, &opts, failure);
     ::close(file.fd);
     if (file.tooLarge)
-        error = "File " + fileName + " is larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MB";
+        error = fileSizeText(fileName);
     else if (file.readError)
         error = fileReadError(fileName, FileRead::ReadFailed, file.readError);
     if (read && !error.empty()) {
@@ -897,8 +881,7 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
         for (const KFbxNode* child : node->children) open.push_back(child);
         if (!node->GetMesh()) continue;
         if (++meshNodes > kMaxMeshNodes) {
-            error = "The mesh nodes of " + fileName + " are more than the " + std::to_string(kMaxMeshNodes) +
-                    " a level may hold";
+            error = meshNodesText(fileName);
             return false;
         }
         for (const KFbxNode* n = node; n && n->source && !framed[n->source->typed_id]; n = n->GetParent()) {
@@ -912,8 +895,7 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
         }
     }
     if (nodes > kMaxFrameWork) {
-        error = "The nodes of " + fileName + " would take more than the " + std::to_string(kMaxFrameWork) +
-                " steps of work a frame may take";
+        error = nodesWorkText(fileName);
         return false;
     }
     // Each layer that drives a framed node blends each of its animated
@@ -934,8 +916,7 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
             }
         }
         if (work > kMaxFrameWork) {
-            error = "The animation \"" + std::string(stack->GetName()) + "\" of " + fileName +
-                    " would take more than the " + std::to_string(kMaxFrameWork) + " steps of work a frame may take";
+            error = stackWorkText(stack->GetName(), fileName);
             return false;
         }
     }
@@ -952,7 +933,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitc
     const std::size_t budget = memory.left() + (held.memory() == &memory ? held.bytes() : 0);
     // ufbx reads a memory limit of 0 as none.
     if (budget == 0) {
-        error = "Reading " + fileName + " would take more than " + budgetText(budget);
+        error = readingOverBudgetText(fileName, budget);
         return false;
     }
     ufbx_load_opts opts = {};

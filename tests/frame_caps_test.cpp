@@ -4,6 +4,7 @@
 // Each file stands exactly at a cap, or one step past it.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
+#include "scene/LevelLimits.h"
 #include "tests/ScratchFiles.h"
 
 #include <gtest/gtest.h>
