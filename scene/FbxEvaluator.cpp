@@ -4,14 +4,13 @@
 // and its inheritance from the parent.
 #include "scene/FbxKit.h"
 
-#include <ufbx.h>
+#include "scene/SceneFile.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -189,14 +188,6 @@ ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, co
     return result;
 }
 
-// Stamps are never reused, so a node's answer is never taken for another
-// evaluator's, nor for an earlier time of the same one.
-unsigned long long newStamp()
-{
-    static std::atomic<unsigned long long> last{0};
-    return ++last;
-}
-
 }  // namespace
 
 // For every file node (by its typed id) the run of layers in `layers` that
@@ -295,7 +286,7 @@ struct KFbxAnimEvaluator::Plan {
     }
 };
 
-KFbxAnimEvaluator::KFbxAnimEvaluator() = default;
+KFbxAnimEvaluator::KFbxAnimEvaluator(const KFbxScene& scene) : scene_(scene) {}
 KFbxAnimEvaluator::~KFbxAnimEvaluator() = default;
 
 void KFbxAnimEvaluator::SetContext(KFbxAnimStack* stack)
@@ -305,16 +296,41 @@ void KFbxAnimEvaluator::SetContext(KFbxAnimStack* stack)
     stamp_ = 0;
 }
 
-const KFbxAnimEvaluator::Plan& KFbxAnimEvaluator::plan() const
+const KFbxAnimEvaluator::Plan* KFbxAnimEvaluator::plan() const
 {
-    if (!plan_ || plan_->anim != context_->anim) plan_ = std::make_unique<Plan>(*context_->anim);
-    return *plan_;
+    const ufbx_anim* anim = scene_.file && scene_.holds(context_) ? scene_.file->stack(context_->fileIndex) : nullptr;
+    if (!anim) return nullptr;
+    if (!plan_ || plan_->anim != anim) plan_ = std::make_unique<Plan>(*anim);
+    return plan_.get();
+}
+
+const KFbxAnimEvaluator::Answer* KFbxAnimEvaluator::known(const KFbxNode* node) const
+{
+    const std::size_t index = node->sceneIndex();
+    if (index >= answers_.size()) return nullptr;
+    const Answer& answer = answers_[index];
+    return answer.node == node && answer.stamp == stamp_ ? &answer : nullptr;
+}
+
+void KFbxAnimEvaluator::remember(const KFbxNode* node, const double global[16], const double scaling[3]) const
+{
+    // A node of no scene, or of another one, is worked out each time.
+    if (!scene_.holds(node)) return;
+    const std::size_t index = node->sceneIndex();
+    if (index >= answers_.size()) answers_.resize(scene_.nodeCount());
+    Answer& answer = answers_[index];
+    answer.node = node;
+    answer.stamp = stamp_;
+    std::memcpy(answer.global, global, sizeof answer.global);
+    std::memcpy(answer.scaling, scaling, sizeof answer.scaling);
 }
 
 KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KTime time) const
 {
     KFbxNodeTransform t = node->transform;
-    if (!context_ || !context_->anim || !node->source) return t;
+    const ufbx_node* source = scene_.holds(node) && scene_.file ? scene_.file->node(node->fileIndex) : nullptr;
+    const Plan* layers = source ? plan() : nullptr;
+    if (!layers) return t;
     const std::pair<const char*, double*> channels[] = {
         {"Lcl Translation", t.translation},
         {"Lcl Rotation", t.rotation},
@@ -328,18 +344,17 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     };
     // ufbx keeps key times in seconds, whatever unit the file counts in.
     const double seconds = time.GetSecondDouble();
-    const ufbx_element* element = &node->source->element;
-    const Plan& layers = plan();
-    const Plan::Run run = layers.runOf(*node->source);
-    const ufbx_anim only = layers.animOf(run);
+    const ufbx_element* element = &source->element;
+    const Plan::Run run = layers->runOf(*source);
+    const ufbx_anim only = layers->animOf(run);
     for (const auto& [name, values] : channels) {
         const ufbx_prop* own = ufbx_find_prop(&element->props, name);
         if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
         // ufbx takes a property linked to another one from that one, driven
         // by layers of its own: those need the whole stack.
-        const ufbx_anim* through = own->flags & UFBX_PROP_FLAG_CONNECTED ? context_->anim : &only;
-        const ufbx_vec3 animated = layers.weightedOverride
-                                       ? blendLayers(layers.driving(run), *element, name, seconds)
+        const ufbx_anim* through = own->flags & UFBX_PROP_FLAG_CONNECTED ? layers->anim : &only;
+        const ufbx_vec3 animated = layers->weightedOverride
+                                       ? blendLayers(layers->driving(run), *element, name, seconds)
                                        : ufbx_evaluate_prop(through, element, name, seconds).value_vec3;
         values[0] = animated.x;
         values[1] = animated.y;
@@ -351,19 +366,25 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
 KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, EPivotSet, bool, bool) const
 {
     if (!node) return KFbxXMatrix();
+    // Stamps are never reused, so no answer is taken for an earlier time.
     if (stamp_ == 0 || time != stampTime_) {
-        stamp_ = newStamp();
+        stamp_ = ++lastStamp_;
         stampTime_ = time;
     }
     // Up to the nearest ancestor already worked out at this time (or the top
     // of the chain), then down from it; the scene's root stands at the origin.
     chain_.clear();
-    const KFbxNode* known = node;
-    for (; known && known->GetParent() && known->evaluated.stamp != stamp_; known = known->GetParent())
-        chain_.push_back(known);
+    const KFbxNode* top = node;
+    const Answer* above = nullptr;
+    for (; top->GetParent() && !(above = known(top)); top = top->GetParent()) chain_.push_back(top);
     glm::dmat4 global(1.0);
-    if (known && known->GetParent())
-        std::memcpy(glm::value_ptr(global), known->evaluated.global, sizeof known->evaluated.global);
+    // The animated scaling of the node above the one worked out next, when
+    // that is no top of a chain.
+    double aboveScaling[3] = {1.0, 1.0, 1.0};
+    if (above) {
+        std::memcpy(glm::value_ptr(global), above->global, sizeof above->global);
+        std::memcpy(aboveScaling, above->scaling, sizeof aboveScaling);
+    }
     for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
         const KFbxNode* n = *it;
         const KFbxNodeTransform t = GetNodeTransformAt(n, time);
@@ -378,10 +399,9 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
         case KFbxNodeTransform::eInheritRrs: {
             // The parent's own scaling is not passed on; the parent was
             // worked out just before, at this time.
-            const KFbxNode* parent = n->GetParent();
             KFbxNodeTransform parentOwn;
-            if (parent->GetParent())
-                std::memcpy(parentOwn.scaling, parent->evaluated.scaling, sizeof parentOwn.scaling);
+            if (n->GetParent()->GetParent())
+                std::memcpy(parentOwn.scaling, aboveScaling, sizeof parentOwn.scaling);
             glm::dmat4 parentLocalScale = localTransform(parentOwn).scale;
             for (int c = 0; c < 3; ++c)
                 if (parentLocalScale[c][c] == 0.0) parentLocalScale[c][c] = 1.0;
@@ -396,9 +416,8 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
         const glm::dvec4 origin = global * glm::dvec4(glm::dvec3(local.whole[3]), 1.0);
         global = rotationScale;
         global[3] = glm::dvec4(glm::dvec3(origin), 1.0);
-        n->evaluated.stamp = stamp_;
-        std::memcpy(n->evaluated.global, glm::value_ptr(global), sizeof n->evaluated.global);
-        std::memcpy(n->evaluated.scaling, t.scaling, sizeof t.scaling);
+        remember(n, glm::value_ptr(global), t.scaling);
+        std::memcpy(aboveScaling, t.scaling, sizeof aboveScaling);
     }
     return toKit(global);
 }

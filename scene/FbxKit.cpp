@@ -273,6 +273,8 @@ void KFbxScene::Clear()
     takesIndexed_ = nullptr;
     takesIndexedCount_ = 0;
     objects_.clear();
+    nodes_.clear();
+    stacks_.clear();
     root_ = make<KFbxNode>("RootNode");
 }
 
@@ -312,7 +314,7 @@ KFbxObject* KFbxScene::FindSrcObject(KFbxClassId classId, const char* name, int 
 
 KFbxAnimEvaluator* KFbxScene::GetEvaluator()
 {
-    if (!evaluator_) evaluator_ = std::make_unique<KFbxAnimEvaluator>();
+    if (!evaluator_) evaluator_ = std::make_unique<KFbxAnimEvaluator>(*this);
     return evaluator_.get();
 }
 

@@ -1,9 +1,8 @@
 #include "scene/FbxSceneBuilder.h"
 
-#include <ufbx.h>
-
 #include "platform/FileRead.h"
 #include "scene/LevelLimits.h"
+#include "scene/SceneFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,7 +290,7 @@ private:
             }
             if (!charge(kObjectCost + model.name.length)) return overBudget("nodes", model, error);
             KFbxNode* node = scene_.make<KFbxNode>(text(model.name));
-            node->source = &model;
+            node->fileIndex = model.typed_id;
             parent->addChild(node);
             readTransform(model.props, node->transform);
             if (!attach(node, model, error)) return false;
@@ -734,12 +733,13 @@ private:
     // False when the stacks and takes do not fit the budget.
     bool buildAnimation(std::string& error)
     {
-        for (const ufbx_anim_stack* theirs : file_.anim_stacks) {
+        for (std::size_t i = 0; i < file_.anim_stacks.count; ++i) {
+            const ufbx_anim_stack* theirs = file_.anim_stacks.data[i];
             // The scene model keeps a copy of every stack's name.
             if (!charge(kObjectCost + 2 * theirs->name.length))
                 return overBudget("animation stacks", "stack", view(theirs->name), error);
             auto* stack = scene_.make<KFbxAnimStack>(text(theirs->name));
-            stack->anim = theirs->anim;
+            stack->fileIndex = i;
             scene_.animStacks.push_back(stack);
         }
         const ufbx_dom_node* takes = file_.dom_root ? ufbx_dom_find(file_.dom_root, "Takes") : nullptr;
@@ -864,8 +864,9 @@ namespace {
 // Every frame draws each mesh node of the active level and works out it and
 // the nodes above it through the stack's layers (scene/FbxEvaluator.cpp): a
 // level whose frame would pass kMaxMeshNodes or kMaxFrameWork is refused.
-bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::string& fileName, std::string& error)
+bool checkFrameWork(const KFbxScene& scene, const SceneFile& read, const std::string& fileName, std::string& error)
 {
+    const ufbx_scene& file = read.scene();
     // The nodes a frame works out, and each one's animated transform properties.
     static const char* const kTransformProperties[] = {"Lcl Translation", "Lcl Rotation",  "Lcl Scaling",
                                                        "RotationOffset",  "RotationPivot", "ScalingOffset",
@@ -884,12 +885,13 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
             error = meshNodesText(fileName);
             return false;
         }
-        for (const KFbxNode* n = node; n && n->source && !framed[n->source->typed_id]; n = n->GetParent()) {
-            framed[n->source->typed_id] = 1;
+        for (const KFbxNode* n = node; n && read.node(n->fileIndex) && !framed[n->fileIndex]; n = n->GetParent()) {
+            const ufbx_node& source = *read.node(n->fileIndex);
+            framed[source.typed_id] = 1;
             ++nodes;
             for (const char* name : kTransformProperties) {
-                const ufbx_prop* p = ufbx_find_prop(&n->source->element.props, name);
-                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED)) ++channels[n->source->typed_id];
+                const ufbx_prop* p = ufbx_find_prop(&source.element.props, name);
+                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED)) ++channels[source.typed_id];
                 if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED) && (p->flags & UFBX_PROP_FLAG_CONNECTED)) ++linked;
             }
         }
@@ -904,10 +906,11 @@ bool checkFrameWork(const KFbxScene& scene, const ufbx_scene& file, const std::s
     std::vector<std::size_t> lastLayer(file.nodes.count, 0);
     std::size_t layerNumber = 0;
     for (const KFbxAnimStack* stack : scene.animStacks) {
-        std::size_t work = nodes + (stack->anim ? linked * stack->anim->layers.count : 0);
-        for (std::size_t i = 0; stack->anim && i < stack->anim->layers.count; ++i) {
+        const ufbx_anim* anim = read.stack(stack->fileIndex);
+        std::size_t work = nodes + (anim ? linked * anim->layers.count : 0);
+        for (std::size_t i = 0; anim && i < anim->layers.count; ++i) {
             ++layerNumber;
-            for (const ufbx_anim_prop& driven : stack->anim->layers.data[i]->anim_props) {
+            for (const ufbx_anim_prop& driven : anim->layers.data[i]->anim_props) {
                 if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
                 const std::uint32_t id = driven.element->typed_id;
                 if (id >= framed.size() || !framed[id] || lastLayer[id] == layerNumber) continue;
@@ -967,20 +970,20 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitc
         }
         return false;
     }
-    std::shared_ptr<const ufbx_scene> file(read, [](const ufbx_scene* s) { ufbx_free_scene(const_cast<ufbx_scene*>(s)); });
+    const auto file = std::make_shared<const SceneFile>(read);
     // ufbx reads a file cut short, or one whose records close too early, as
     // far as it goes, which can be before its objects or past their record.
-    const ufbx_dom_node* objects = file->dom_root ? ufbx_dom_find(file->dom_root, "Objects") : nullptr;
+    const ufbx_dom_node* objects = read->dom_root ? ufbx_dom_find(read->dom_root, "Objects") : nullptr;
     if (!objects || objects->children.count == 0) {
         error = "The file holds no objects";
         return false;
     }
-    if (!checkParents(*file, error)) return false;
+    if (!checkParents(*read, error)) return false;
     // Emptied, the scene gives its share back: the budget is what is left.
     scene.Clear();
     scene.file = file;
     SceneMemoryShare share(memory);
-    Builder builder(scene, *file, fileName, switches, share);
+    Builder builder(scene, *read, fileName, switches, share);
     if (builder.build(error) && checkFrameWork(scene, *file, fileName, error)) {
         scene.holdMemory(std::move(share));
         return true;
