@@ -27,6 +27,9 @@ class KFbxNode;
 // The file a scene was filled from (scene/SceneFile.h), held by the scene;
 // its nodes and stacks know their place in it.
 class SceneFile;
+namespace fbxscene {
+struct LayerRuns;
+}
 // The place of a node or stack made by hand, in no file.
 constexpr std::size_t kNotInFile = ~std::size_t(0);
 
@@ -542,10 +545,10 @@ public:
                                        bool forceEvaluation = false) const;
 
 private:
-    // Which layers of the context stack drive each node; made on first use.
-    // Null when the stack has no layers in the scene's file.
-    struct Plan;
-    const Plan* plan() const;
+    // Which layers of the context stack drive each node
+    // (scene/AnimationPlan.h); made on first use. Null when the stack has
+    // no layers in the scene's file.
+    const fbxscene::LayerRuns* plan() const;
 
     // The node's transform properties at that time, animation applied.
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
@@ -566,7 +569,7 @@ private:
 
     const KFbxScene& scene_;
     KFbxAnimStack* context_ = nullptr;
-    mutable std::unique_ptr<Plan> plan_;
+    mutable std::unique_ptr<fbxscene::LayerRuns> plan_;
     // By the nodes' scene index; only the scene's own nodes are kept.
     mutable std::vector<Answer> answers_;
     // Answers with this stamp were worked out at stampTime_.

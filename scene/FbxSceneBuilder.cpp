@@ -1,6 +1,7 @@
 #include "scene/FbxSceneBuilder.h"
 
 #include "platform/FileRead.h"
+#include "scene/AnimationPlan.h"
 #include "scene/LevelLimits.h"
 #include "scene/SceneFile.h"
 
@@ -61,9 +62,6 @@
 namespace fbxscene {
 
 namespace {
-
-const double kZero[3] = {0.0, 0.0, 0.0};
-const double kOne[3] = {1.0, 1.0, 1.0};
 
 std::string text(const ufbx_string& s)
 {
@@ -308,15 +306,8 @@ private:
 
     static void readTransform(const ufbx_props& props, KFbxNodeTransform& t)
     {
-        vector3(props, "Lcl Translation", kZero, t.translation);
-        vector3(props, "Lcl Rotation", kZero, t.rotation);
-        vector3(props, "Lcl Scaling", kOne, t.scaling);
-        vector3(props, "RotationOffset", kZero, t.rotationOffset);
-        vector3(props, "RotationPivot", kZero, t.rotationPivot);
-        vector3(props, "ScalingOffset", kZero, t.scalingOffset);
-        vector3(props, "ScalingPivot", kZero, t.scalingPivot);
-        vector3(props, "PreRotation", kZero, t.preRotation);
-        vector3(props, "PostRotation", kZero, t.postRotation);
+        for (const TransformProperty& property : kTransformProperties)
+            vector3(props, property.name, property.fallback, t.*property.values);
         const long long order = integer(props, "RotationOrder", 0);
         t.rotationOrder = order >= 0 && order <= KFbxNodeTransform::eSphericXYZ ? static_cast<int>(order) : 0;
         t.rotationActive = integer(props, "RotationActive", 0) != 0;
@@ -864,17 +855,10 @@ namespace {
 // Every frame draws each mesh node of the active level and works out it and
 // the nodes above it through the stack's layers (scene/FbxEvaluator.cpp): a
 // level whose frame would pass kMaxMeshNodes or kMaxFrameWork is refused.
-bool checkFrameWork(const KFbxScene& scene, const SceneFile& read, const std::string& fileName, std::string& error)
+bool checkFrameWork(const KFbxScene& scene, const SceneFile& file, const std::string& fileName, std::string& error)
 {
-    const ufbx_scene& file = read.scene();
-    // The nodes a frame works out, and each one's animated transform properties.
-    static const char* const kTransformProperties[] = {"Lcl Translation", "Lcl Rotation",  "Lcl Scaling",
-                                                       "RotationOffset",  "RotationPivot", "ScalingOffset",
-                                                       "ScalingPivot",    "PreRotation",   "PostRotation"};
-    std::vector<std::uint32_t> channels(file.nodes.count, 0);
-    std::vector<char> framed(file.nodes.count, 0);
-    // Animated properties linked to another property are blended through every layer.
-    std::size_t nodes = 0, meshNodes = 0, linked = 0;
+    FrameWork work(file.scene());
+    std::size_t meshNodes = 0;
     std::vector<const KFbxNode*> open{scene.GetRootNode()};
     while (!open.empty()) {
         const KFbxNode* node = open.back();
@@ -885,40 +869,18 @@ bool checkFrameWork(const KFbxScene& scene, const SceneFile& read, const std::st
             error = meshNodesText(fileName);
             return false;
         }
-        for (const KFbxNode* n = node; n && read.node(n->fileIndex) && !framed[n->fileIndex]; n = n->GetParent()) {
-            const ufbx_node& source = *read.node(n->fileIndex);
-            framed[source.typed_id] = 1;
-            ++nodes;
-            for (const char* name : kTransformProperties) {
-                const ufbx_prop* p = ufbx_find_prop(&source.element.props, name);
-                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED)) ++channels[source.typed_id];
-                if (p && (p->flags & UFBX_PROP_FLAG_ANIMATED) && (p->flags & UFBX_PROP_FLAG_CONNECTED)) ++linked;
-            }
+        // The node and those above it, up to one counted already.
+        for (const KFbxNode* n = node; n; n = n->GetParent()) {
+            const ufbx_node* source = file.node(n->fileIndex);
+            if (!source || !work.add(*source)) break;
         }
     }
-    if (nodes > kMaxFrameWork) {
+    if (work.nodeSteps() > kMaxFrameWork) {
         error = nodesWorkText(fileName);
         return false;
     }
-    // Each layer that drives a framed node blends each of its animated
-    // properties once. Layers are numbered across the stacks, so that a
-    // node is counted once a layer without clearing between stacks.
-    std::vector<std::size_t> lastLayer(file.nodes.count, 0);
-    std::size_t layerNumber = 0;
     for (const KFbxAnimStack* stack : scene.animStacks) {
-        const ufbx_anim* anim = read.stack(stack->fileIndex);
-        std::size_t work = nodes + (anim ? linked * anim->layers.count : 0);
-        for (std::size_t i = 0; anim && i < anim->layers.count; ++i) {
-            ++layerNumber;
-            for (const ufbx_anim_prop& driven : anim->layers.data[i]->anim_props) {
-                if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
-                const std::uint32_t id = driven.element->typed_id;
-                if (id >= framed.size() || !framed[id] || lastLayer[id] == layerNumber) continue;
-                lastLayer[id] = layerNumber;
-                work += channels[id];
-            }
-        }
-        if (work > kMaxFrameWork) {
+        if (work.stackSteps(file.stack(stack->fileIndex)) > kMaxFrameWork) {
             error = stackWorkText(stack->GetName(), fileName);
             return false;
         }
