@@ -19,7 +19,7 @@
 #include "platform/glfw27.h"
 #include "render/Renderer.h"
 #include "scene/FbxLoader.h"
-#include "scene/FbxSceneBuilder.h"
+#include "scene/LevelLimits.h"
 #include "scene/SceneModel.h"
 
 #include <GL/glew.h>

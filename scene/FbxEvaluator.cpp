@@ -4,19 +4,21 @@
 // and its inheritance from the parent.
 #include "scene/FbxKit.h"
 
-#include <ufbx.h>
+#include "scene/AnimationPlan.h"
+#include "scene/SceneFile.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
+
+using fbxscene::LayerRuns;
+using fbxscene::NodeLayers;
 
 namespace {
 
@@ -105,18 +107,6 @@ void decompose(const glm::dmat4& m, glm::dmat4& rotation, glm::dmat4& scale)
     scale = scaling(s);
 }
 
-// An override layer (blend mode 1) below full weight lets the layers under it
-// show through in proportion, as the kit blends it; ufbx takes such a layer
-// whole, whatever its weight.
-bool hasWeightedOverride(const ufbx_anim& anim)
-{
-    for (const ufbx_anim_layer* layer : anim.layers)
-        if (!layer->blended && ufbx_find_int(&layer->props, "BlendMode", 0) == 1 &&
-            (layer->weight < 1.0 || layer->weight_is_animated))
-            return true;
-    return false;
-}
-
 // |v|^e with v's sign, as ufbx scales by layers.
 double powAbs(double v, double e)
 {
@@ -124,14 +114,6 @@ double powAbs(double v, double e)
     if (e >= 1.0) return v;
     return (v < 0.0 ? -1.0 : 1.0) * std::pow(std::fabs(v), e);
 }
-
-// The layers that drive one node, each with its place in the stack: a layer
-// that drives none of the node's properties adds nothing to any of them.
-struct NodeLayers {
-    const ufbx_anim_layer* const* layers = nullptr;
-    const std::uint32_t* places = nullptr;
-    std::size_t count = 0;
-};
 
 // The layers' blend of one property, as ufbx blends them, but with an
 // override layer mixed in by its weight like a passthrough one.
@@ -189,113 +171,9 @@ ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, co
     return result;
 }
 
-// Stamps are never reused, so a node's answer is never taken for another
-// evaluator's, nor for an earlier time of the same one.
-unsigned long long newStamp()
-{
-    static std::atomic<unsigned long long> last{0};
-    return ++last;
-}
-
 }  // namespace
 
-// For every file node (by its typed id) the run of layers in `layers` that
-// drive it, in stack order. ufbx blends a node's first driving layer over the
-// node's own value unless it is the stack's first layer, so a run that does
-// not start with that layer starts with `empty`, which drives nothing: ufbx
-// then blends the run exactly as it blends the whole stack, every layer that
-// drives nothing passed over.
-struct KFbxAnimEvaluator::Plan {
-    const ufbx_anim* anim = nullptr;
-    bool weightedOverride = false;
-    ufbx_anim_layer empty{};
-    struct Run {
-        std::uint32_t begin = 0, count = 0;
-    };
-    std::vector<Run> runs;  // by typed id; nodes past the end have none
-    std::vector<const ufbx_anim_layer*> layers;
-    std::vector<std::uint32_t> places;  // each layer's place in the stack
-    std::vector<ufbx_real> weights;     // the stack's override weights, when it has any, by place
-
-    explicit Plan(const ufbx_anim& stack) : anim(&stack), weightedOverride(hasWeightedOverride(stack))
-    {
-        // Counted first, then filled, so each node's run is one piece.
-        constexpr std::uint32_t kNone = ~std::uint32_t(0);
-        std::vector<std::uint32_t> lastLayer;
-        auto eachDriven = [&](auto&& visit) {
-            for (std::uint32_t place = 0; place < stack.layers.count; ++place) {
-                const ufbx_anim_layer* layer = stack.layers.data[place];
-                for (const ufbx_anim_prop& driven : layer->anim_props) {
-                    if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
-                    const std::uint32_t node = driven.element->typed_id;
-                    if (node >= lastLayer.size()) lastLayer.resize(std::size_t(node) + 1, kNone);
-                    if (lastLayer[node] == place) continue;
-                    const bool first = lastLayer[node] == kNone;
-                    lastLayer[node] = place;
-                    visit(node, place, first);
-                }
-            }
-        };
-        std::vector<std::uint32_t> counts;
-        eachDriven([&](std::uint32_t node, std::uint32_t place, bool first) {
-            if (node >= counts.size()) counts.resize(std::size_t(node) + 1, 0);
-            counts[node] += first && place != 0 ? 2 : 1;
-        });
-        runs.resize(counts.size());
-        std::uint32_t total = 0;
-        for (std::size_t node = 0; node < counts.size(); ++node) {
-            runs[node].begin = total;
-            total += counts[node];
-        }
-        layers.resize(total);
-        places.resize(total);
-        std::fill(lastLayer.begin(), lastLayer.end(), kNone);
-        eachDriven([&](std::uint32_t node, std::uint32_t place, bool first) {
-            Run& run = runs[node];
-            if (first && place != 0) {
-                layers[run.begin + run.count] = &empty;
-                places[run.begin + run.count++] = kNone;
-            }
-            layers[run.begin + run.count] = stack.layers.data[place];
-            places[run.begin + run.count++] = place;
-        });
-        if (stack.override_layer_weights.count > 0) {
-            weights.resize(total);
-            for (std::size_t k = 0; k < total; ++k)
-                weights[k] = places[k] < stack.override_layer_weights.count
-                                 ? stack.override_layer_weights.data[places[k]]
-                                 : layers[k]->weight;
-        }
-    }
-
-    Run runOf(const ufbx_node& node) const { return node.typed_id < runs.size() ? runs[node.typed_id] : Run(); }
-
-    // The stack as ufbx sees it, with only the node's run of layers.
-    ufbx_anim animOf(const Run& run) const
-    {
-        ufbx_anim only = *anim;
-        only.layers.data = const_cast<ufbx_anim_layer**>(layers.data() + run.begin);
-        only.layers.count = run.count;
-        if (!weights.empty()) {
-            only.override_layer_weights.data = const_cast<ufbx_real*>(weights.data() + run.begin);
-            only.override_layer_weights.count = run.count;
-        }
-        return only;
-    }
-
-    // The run without `empty`, for the kit's own blend.
-    NodeLayers driving(const Run& run) const
-    {
-        std::uint32_t begin = run.begin, count = run.count;
-        if (count > 0 && layers[begin] == &empty) {
-            ++begin;
-            --count;
-        }
-        return {layers.data() + begin, places.data() + begin, count};
-    }
-};
-
-KFbxAnimEvaluator::KFbxAnimEvaluator() = default;
+KFbxAnimEvaluator::KFbxAnimEvaluator(const KFbxScene& scene) : scene_(scene) {}
 KFbxAnimEvaluator::~KFbxAnimEvaluator() = default;
 
 void KFbxAnimEvaluator::SetContext(KFbxAnimStack* stack)
@@ -305,42 +183,55 @@ void KFbxAnimEvaluator::SetContext(KFbxAnimStack* stack)
     stamp_ = 0;
 }
 
-const KFbxAnimEvaluator::Plan& KFbxAnimEvaluator::plan() const
+const LayerRuns* KFbxAnimEvaluator::plan() const
 {
-    if (!plan_ || plan_->anim != context_->anim) plan_ = std::make_unique<Plan>(*context_->anim);
-    return *plan_;
+    const ufbx_anim* anim = scene_.file && scene_.holds(context_) ? scene_.file->stack(context_->fileIndex) : nullptr;
+    if (!anim) return nullptr;
+    if (!plan_ || plan_->anim != anim) plan_ = std::make_unique<LayerRuns>(*anim);
+    return plan_.get();
+}
+
+const KFbxAnimEvaluator::Answer* KFbxAnimEvaluator::known(const KFbxNode* node) const
+{
+    const std::size_t index = node->sceneIndex();
+    if (index >= answers_.size()) return nullptr;
+    const Answer& answer = answers_[index];
+    return answer.node == node && answer.stamp == stamp_ ? &answer : nullptr;
+}
+
+void KFbxAnimEvaluator::remember(const KFbxNode* node, const double global[16], const double scaling[3]) const
+{
+    // A node of no scene, or of another one, is worked out each time.
+    if (!scene_.holds(node)) return;
+    const std::size_t index = node->sceneIndex();
+    if (index >= answers_.size()) answers_.resize(scene_.nodeCount());
+    Answer& answer = answers_[index];
+    answer.node = node;
+    answer.stamp = stamp_;
+    std::memcpy(answer.global, global, sizeof answer.global);
+    std::memcpy(answer.scaling, scaling, sizeof answer.scaling);
 }
 
 KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KTime time) const
 {
     KFbxNodeTransform t = node->transform;
-    if (!context_ || !context_->anim || !node->source) return t;
-    const std::pair<const char*, double*> channels[] = {
-        {"Lcl Translation", t.translation},
-        {"Lcl Rotation", t.rotation},
-        {"Lcl Scaling", t.scaling},
-        {"RotationOffset", t.rotationOffset},
-        {"RotationPivot", t.rotationPivot},
-        {"ScalingOffset", t.scalingOffset},
-        {"ScalingPivot", t.scalingPivot},
-        {"PreRotation", t.preRotation},
-        {"PostRotation", t.postRotation},
-    };
+    const ufbx_node* source = scene_.holds(node) && scene_.file ? scene_.file->node(node->fileIndex) : nullptr;
+    const LayerRuns* layers = source ? plan() : nullptr;
+    if (!layers) return t;
     // ufbx keeps key times in seconds, whatever unit the file counts in.
     const double seconds = time.GetSecondDouble();
-    const ufbx_element* element = &node->source->element;
-    const Plan& layers = plan();
-    const Plan::Run run = layers.runOf(*node->source);
-    const ufbx_anim only = layers.animOf(run);
-    for (const auto& [name, values] : channels) {
+    const ufbx_element* element = &source->element;
+    const LayerRuns::Run run = layers->runOf(*source);
+    const ufbx_anim only = layers->animOf(run);
+    for (const fbxscene::TransformProperty& property : fbxscene::kTransformProperties) {
+        const char* name = property.name;
         const ufbx_prop* own = ufbx_find_prop(&element->props, name);
-        if (!own || !(own->flags & UFBX_PROP_FLAG_ANIMATED)) continue;
-        // ufbx takes a property linked to another one from that one, driven
-        // by layers of its own: those need the whole stack.
-        const ufbx_anim* through = own->flags & UFBX_PROP_FLAG_CONNECTED ? context_->anim : &only;
-        const ufbx_vec3 animated = layers.weightedOverride
-                                       ? blendLayers(layers.driving(run), *element, name, seconds)
+        if (!fbxscene::isAnimated(own)) continue;
+        const ufbx_anim* through = fbxscene::isLinked(own) ? layers->anim : &only;
+        const ufbx_vec3 animated = layers->weightedOverride
+                                       ? blendLayers(layers->driving(run), *element, name, seconds)
                                        : ufbx_evaluate_prop(through, element, name, seconds).value_vec3;
+        double* values = t.*property.values;
         values[0] = animated.x;
         values[1] = animated.y;
         values[2] = animated.z;
@@ -351,19 +242,25 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
 KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, EPivotSet, bool, bool) const
 {
     if (!node) return KFbxXMatrix();
+    // Stamps are never reused, so no answer is taken for an earlier time.
     if (stamp_ == 0 || time != stampTime_) {
-        stamp_ = newStamp();
+        stamp_ = ++lastStamp_;
         stampTime_ = time;
     }
     // Up to the nearest ancestor already worked out at this time (or the top
     // of the chain), then down from it; the scene's root stands at the origin.
     chain_.clear();
-    const KFbxNode* known = node;
-    for (; known && known->GetParent() && known->evaluated.stamp != stamp_; known = known->GetParent())
-        chain_.push_back(known);
+    const KFbxNode* top = node;
+    const Answer* above = nullptr;
+    for (; top->GetParent() && !(above = known(top)); top = top->GetParent()) chain_.push_back(top);
     glm::dmat4 global(1.0);
-    if (known && known->GetParent())
-        std::memcpy(glm::value_ptr(global), known->evaluated.global, sizeof known->evaluated.global);
+    // The animated scaling of the node above the one worked out next, when
+    // that is no top of a chain.
+    double aboveScaling[3] = {1.0, 1.0, 1.0};
+    if (above) {
+        std::memcpy(glm::value_ptr(global), above->global, sizeof above->global);
+        std::memcpy(aboveScaling, above->scaling, sizeof aboveScaling);
+    }
     for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
         const KFbxNode* n = *it;
         const KFbxNodeTransform t = GetNodeTransformAt(n, time);
@@ -378,10 +275,9 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
         case KFbxNodeTransform::eInheritRrs: {
             // The parent's own scaling is not passed on; the parent was
             // worked out just before, at this time.
-            const KFbxNode* parent = n->GetParent();
             KFbxNodeTransform parentOwn;
-            if (parent->GetParent())
-                std::memcpy(parentOwn.scaling, parent->evaluated.scaling, sizeof parentOwn.scaling);
+            if (n->GetParent()->GetParent())
+                std::memcpy(parentOwn.scaling, aboveScaling, sizeof parentOwn.scaling);
             glm::dmat4 parentLocalScale = localTransform(parentOwn).scale;
             for (int c = 0; c < 3; ++c)
                 if (parentLocalScale[c][c] == 0.0) parentLocalScale[c][c] = 1.0;
@@ -396,9 +292,8 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
         const glm::dvec4 origin = global * glm::dvec4(glm::dvec3(local.whole[3]), 1.0);
         global = rotationScale;
         global[3] = glm::dvec4(glm::dvec3(origin), 1.0);
-        n->evaluated.stamp = stamp_;
-        std::memcpy(n->evaluated.global, glm::value_ptr(global), sizeof n->evaluated.global);
-        std::memcpy(n->evaluated.scaling, t.scaling, sizeof t.scaling);
+        remember(n, glm::value_ptr(global), t.scaling);
+        std::memcpy(aboveScaling, t.scaling, sizeof aboveScaling);
     }
     return toKit(global);
 }

@@ -1,11 +1,6 @@
 #include "scene/FbxKit.h"
 
-#include "scene/FbxSceneBuilder.h"
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -72,74 +67,6 @@ bool KFbxIOSettings::GetBoolProp(const char* path, bool defaultValue) const
 {
     auto found = switches_.find(path ? path : "");
     return found == switches_.end() ? defaultValue : found->second;
-}
-
-namespace {
-
-[[noreturn]] void accountingFailed(const std::string& reason)
-{
-    std::fprintf(stderr, "Scene memory accounting: %s\n", reason.c_str());
-    std::abort();
-}
-
-}  // namespace
-
-SceneMemory::SceneMemory() : left_(fbxscene::kLevelsMemoryBudget) {}
-
-SceneMemory::~SceneMemory()
-{
-    // A share that outlived this would give back into freed memory later.
-    if (left_ != fbxscene::kLevelsMemoryBudget)
-        accountingFailed("shares still hold " + std::to_string(fbxscene::kLevelsMemoryBudget - left_) +
-                         " bytes when the scene memory goes");
-}
-
-bool SceneMemory::take(std::size_t bytes)
-{
-    if (bytes > left_) return false;
-    left_ -= bytes;
-    return true;
-}
-
-void SceneMemory::giveBack(std::size_t bytes)
-{
-    if (bytes > fbxscene::kLevelsMemoryBudget - left_)
-        accountingFailed(std::to_string(bytes) + " bytes given back, but the shares hold only " +
-                         std::to_string(fbxscene::kLevelsMemoryBudget - left_));
-    left_ += bytes;
-}
-
-SceneMemoryShare::SceneMemoryShare(SceneMemoryShare&& other) noexcept
-    : memory_(other.memory_), bytes_(other.bytes_)
-{
-    other.memory_ = nullptr;
-    other.bytes_ = 0;
-}
-
-SceneMemoryShare& SceneMemoryShare::operator=(SceneMemoryShare&& other) noexcept
-{
-    if (this != &other) {
-        giveBack();
-        memory_ = other.memory_;
-        bytes_ = other.bytes_;
-        other.memory_ = nullptr;
-        other.bytes_ = 0;
-    }
-    return *this;
-}
-
-bool SceneMemoryShare::take(std::size_t bytes)
-{
-    if (!memory_ || !memory_->take(bytes)) return false;
-    bytes_ += bytes;
-    return true;
-}
-
-void SceneMemoryShare::giveBack()
-{
-    if (memory_) memory_->giveBack(bytes_);
-    memory_ = nullptr;
-    bytes_ = 0;
 }
 
 KFbxSdkManager::KFbxSdkManager() = default;
@@ -346,6 +273,8 @@ void KFbxScene::Clear()
     takesIndexed_ = nullptr;
     takesIndexedCount_ = 0;
     objects_.clear();
+    nodes_.clear();
+    stacks_.clear();
     root_ = make<KFbxNode>("RootNode");
 }
 
@@ -385,7 +314,7 @@ KFbxObject* KFbxScene::FindSrcObject(KFbxClassId classId, const char* name, int 
 
 KFbxAnimEvaluator* KFbxScene::GetEvaluator()
 {
-    if (!evaluator_) evaluator_ = std::make_unique<KFbxAnimEvaluator>();
+    if (!evaluator_) evaluator_ = std::make_unique<KFbxAnimEvaluator>(*this);
     return evaluator_.get();
 }
 

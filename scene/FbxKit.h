@@ -3,9 +3,12 @@
 // textures, animation stacks, take infos and the animation evaluator.
 //
 // It is our own small layer over ufbx (third_party/ufbx), which reads the
-// file. Where ufbx's defaults differ from the kit's, the layer gives the
-// kit's value; FbxSceneBuilder.cpp says what comes from where.
+// file; no type of ufbx shows here. Where ufbx's defaults differ from the
+// kit's, the layer gives the kit's value; the import's files say what comes
+// from where.
 #pragma once
+
+#include "scene/SceneMemory.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,14 +17,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class KFbxSdkManager;
 class KFbxScene;
 class KFbxNode;
-struct ufbx_anim;
-struct ufbx_node;
-struct ufbx_scene;
+
+// The file a scene was filled from (scene/SceneFile.h), held by the scene;
+// its nodes and stacks know their place in it.
+class SceneFile;
+namespace fbxscene {
+struct LayerRuns;
+}
+// The place of a node or stack made by hand, in no file.
+constexpr std::size_t kNotInFile = ~std::size_t(0);
 
 // ---- Values ----
 
@@ -170,58 +180,6 @@ public:
 
 private:
     std::map<std::string, bool> switches_;
-};
-
-// What is left of the memory the level files may take together
-// (fbxscene::kLevelsMemoryBudget). The bytes taken are held by shares; each
-// level file's scene holds one. A mistake in the accounting (more given back
-// than the shares hold, or shares that still hold bytes when it goes) ends
-// the process with the reason: clamped, it would hide a budget that no
-// longer adds up.
-class SceneMemory {
-public:
-    SceneMemory();
-    ~SceneMemory();
-    SceneMemory(const SceneMemory&) = delete;
-    SceneMemory& operator=(const SceneMemory&) = delete;
-
-    std::size_t left() const { return left_; }
-
-    // The shares' bookkeeping; everything else takes and gives back through
-    // a SceneMemoryShare. take is false, taking nothing, when fewer are left.
-    bool take(std::size_t bytes);
-    void giveBack(std::size_t bytes);
-
-private:
-    std::size_t left_;
-};
-
-// A level file's share of a SceneMemory: it takes bytes off what is left,
-// hands them over by moving (never copied, so no byte is given back twice),
-// and gives all of them back when it is emptied, replaced or destroyed.
-class SceneMemoryShare {
-public:
-    SceneMemoryShare() = default;  // of no SceneMemory; holds nothing
-    explicit SceneMemoryShare(SceneMemory& memory) : memory_(&memory) {}
-    ~SceneMemoryShare() { giveBack(); }
-    SceneMemoryShare(SceneMemoryShare&& other) noexcept;
-    SceneMemoryShare& operator=(SceneMemoryShare&& other) noexcept;
-    SceneMemoryShare(const SceneMemoryShare&) = delete;
-    SceneMemoryShare& operator=(const SceneMemoryShare&) = delete;
-
-    // False, taking nothing, when its SceneMemory has fewer bytes left (or
-    // it has none).
-    bool take(std::size_t bytes);
-    std::size_t bytes() const { return bytes_; }
-    // What it could still take.
-    std::size_t room() const { return memory_ ? memory_->left() : 0; }
-    const SceneMemory* memory() const { return memory_; }
-    // Gives back all it holds; it then holds nothing, of no SceneMemory.
-    void giveBack();
-
-private:
-    SceneMemory* memory_ = nullptr;
-    std::size_t bytes_ = 0;
 };
 
 class KFbxSdkManager {
@@ -521,20 +479,18 @@ public:
     std::vector<KFbxSurfaceMaterial*> materials;
     // The node's own transform, used where no animation drives it.
     KFbxNodeTransform transform;
-    // The file's node, whose animated properties the evaluator reads; null
-    // for a node made by hand.
-    const ufbx_node* source = nullptr;
+    // Its place in the scene's file, whose animated properties the evaluator
+    // reads; kNotInFile for a node made by hand.
+    std::size_t fileIndex = kNotInFile;
 
-    // The evaluator's last answer for the node, kept so that a frame works
-    // out each node once, its children from it: the global transform (column
-    // by column) and the animated scaling, good while the stamp is the
-    // evaluator's (the same time and stack).
-    struct Evaluated {
-        unsigned long long stamp = 0;
-        double global[16] = {};
-        double scaling[3] = {};
-    };
-    mutable Evaluated evaluated;
+    // Its place among the nodes its scene made, which the evaluator keeps
+    // its answers by; kNotInScene for a node made apart from a scene.
+    static constexpr std::size_t kNotInScene = ~std::size_t(0);
+    std::size_t sceneIndex() const { return sceneIndex_; }
+
+private:
+    friend class KFbxScene;
+    std::size_t sceneIndex_ = kNotInScene;
 };
 
 class KFbxAnimStack : public KFbxObject {
@@ -542,8 +498,14 @@ public:
     static constexpr KFbxClassId ClassId = KFbxClassId::AnimStack;
     explicit KFbxAnimStack(const std::string& name) : KFbxObject(ClassId, name) {}
 
-    // The stack's layers as ufbx blends them; null for a stack made by hand.
-    const ufbx_anim* anim = nullptr;
+    // Its place in the scene's file, whose layers the evaluator blends;
+    // kNotInFile for a stack made by hand.
+    std::size_t fileIndex = kNotInFile;
+
+private:
+    friend class KFbxScene;
+    // Its place among the stacks its scene made.
+    std::size_t sceneIndex_ = ~std::size_t(0);
 };
 
 struct KFbxTakeInfo {
@@ -562,12 +524,14 @@ public:
 // Node transforms at a time, from the animation stack set as the context.
 // Each node is worked out once a time: asked again at the same time and
 // stack, it and its ancestors give what they gave (a node changed by hand in
-// between keeps its old answer until the time or the stack changes).
+// between keeps its old answer until the time or the stack changes). The
+// animation is its scene's: a node or stack of another scene counts as one
+// made by hand.
 class KFbxAnimEvaluator {
 public:
     enum EPivotSet { eSourcePivot = 0 };
 
-    KFbxAnimEvaluator();
+    explicit KFbxAnimEvaluator(const KFbxScene& scene);
     ~KFbxAnimEvaluator();
 
     void SetContext(KFbxAnimStack* stack);
@@ -581,17 +545,36 @@ public:
                                        bool forceEvaluation = false) const;
 
 private:
-    // Which layers of the context stack drive each node; made on first use.
-    struct Plan;
-    const Plan& plan() const;
+    // Which layers of the context stack drive each node
+    // (scene/AnimationPlan.h); made on first use. Null when the stack has
+    // no layers in the scene's file.
+    const fbxscene::LayerRuns* plan() const;
 
     // The node's transform properties at that time, animation applied.
     KFbxNodeTransform GetNodeTransformAt(const KFbxNode* node, KTime time) const;
 
+    // The answer for a node, kept so that a frame works out each node once,
+    // its children from it: the global transform (column by column) and the
+    // animated scaling, good while the stamp is the evaluator's (the same
+    // time and stack).
+    struct Answer {
+        const KFbxNode* node = nullptr;
+        unsigned long long stamp = 0;
+        double global[16] = {};
+        double scaling[3] = {};
+    };
+    // The node's answer when it is good; null otherwise.
+    const Answer* known(const KFbxNode* node) const;
+    void remember(const KFbxNode* node, const double global[16], const double scaling[3]) const;
+
+    const KFbxScene& scene_;
     KFbxAnimStack* context_ = nullptr;
-    mutable std::unique_ptr<Plan> plan_;
-    // Nodes whose Evaluated has this stamp were worked out at stampTime_.
+    mutable std::unique_ptr<fbxscene::LayerRuns> plan_;
+    // By the nodes' scene index; only the scene's own nodes are kept.
+    mutable std::vector<Answer> answers_;
+    // Answers with this stamp were worked out at stampTime_.
     mutable unsigned long long stamp_ = 0;
+    mutable unsigned long long lastStamp_ = 0;
     mutable KTime stampTime_;
     mutable std::vector<const KFbxNode*> chain_;  // kept to spare an allocation a call
 };
@@ -629,15 +612,34 @@ public:
         auto object = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = object.get();
         objects_.push_back(std::move(object));
+        if constexpr (std::is_base_of_v<KFbxNode, T>) {
+            raw->sceneIndex_ = nodes_.size();
+            nodes_.push_back(raw);
+        }
+        if constexpr (std::is_base_of_v<KFbxAnimStack, T>) {
+            raw->sceneIndex_ = stacks_.size();
+            stacks_.push_back(raw);
+        }
         return raw;
+    }
+    // The nodes it made, root included, each at its scene index.
+    std::size_t nodeCount() const { return nodes_.size(); }
+    // True for a node or stack the scene made.
+    bool holds(const KFbxNode* node) const
+    {
+        return node && node->sceneIndex_ < nodes_.size() && nodes_[node->sceneIndex_] == node;
+    }
+    bool holds(const KFbxAnimStack* stack) const
+    {
+        return stack && stack->sceneIndex_ < stacks_.size() && stacks_[stack->sceneIndex_] == stack;
     }
 
     std::vector<KFbxAnimStack*> animStacks;
     std::vector<KFbxTakeInfo> takeInfos;
     KString activeAnimStackName;
     KFbxGlobalSettings globalSettings;
-    // The file as ufbx read it: the evaluator takes animated values from it.
-    std::shared_ptr<const ufbx_scene> file;
+    // The file it was filled from: the evaluator takes animated values from it.
+    std::shared_ptr<const SceneFile> file;
     // Null for a scene made without one.
     KFbxSdkManager* GetManager() const { return manager_; }
     // What the scene holds of the scene memory: what its file took.
@@ -651,6 +653,8 @@ private:
     SceneMemoryShare memory_;
     KFbxNode* root_ = nullptr;
     std::vector<std::unique_ptr<KFbxObject>> objects_;
+    std::vector<const KFbxNode*> nodes_;
+    std::vector<const KFbxAnimStack*> stacks_;
     std::unique_ptr<KFbxAnimEvaluator> evaluator_;
     // Positions of the stacks and takes of each name, made on the first
     // search and again when the lists have changed: a file may hold any

@@ -54,7 +54,8 @@ protected:
         along.track(grow).scaling = {{0.0, {1, 1, 1}}, {2.0, {3, 1, 1}}};
         scene.addAnimStack("Up", 0.0, 2.0).track(top).translation = {{0.0, {0, 0, 0}}, {2.0, {0, 10, 0}}};
         std::string error;
-        s = kitImport(writeScratchScene(scene, "memo"), &error);
+        path = writeScratchScene(scene, "memo");
+        s = kitImport(path, &error);
         ASSERT_NE(s, nullptr) << error;
         evaluator = s->GetEvaluator();
         use("Along");
@@ -72,6 +73,7 @@ protected:
         return n ? origin(evaluator->GetNodeGlobalTransform(n, seconds(time))) : std::array<double, 3>{};
     }
 
+    std::string path;
     KFbxScene* s = nullptr;
     KFbxAnimEvaluator* evaluator = nullptr;
 };
@@ -122,6 +124,23 @@ TEST_F(EvaluatorMemo, AnotherStackAtTheSameTimeMovesByItsOwnKeys)
     // No stack: the nodes' own transforms.
     evaluator->SetContext(nullptr);
     expectNear(at("Deep", 1.0), {1, 1, 0});
+}
+
+// Two scenes of one file number their nodes alike. The evaluator moves its
+// own scene's nodes only: a node of the other scene stands where its own
+// transform puts it, and neither scene's answer is taken for the other's.
+TEST_F(EvaluatorMemo, ANodeOfAnotherSceneIsNotTakenForItsNamesake)
+{
+    std::string error;
+    KFbxScene* other = kitImport(path, &error);
+    ASSERT_NE(other, nullptr) << error;
+    KFbxNode* otherDeep = findNode(other->GetRootNode(), "Deep");
+    ASSERT_NE(otherDeep, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        expectNear(at("Deep", 1.0), {6, 1, 0});
+        expectNear(origin(evaluator->GetNodeGlobalTransform(otherDeep, seconds(1.0))), {1, 1, 0});
+    }
 }
 
 // A node that leaves out its parent's scaling takes it from the parent's

@@ -4,6 +4,7 @@
 // Each file stands exactly at a cap, or one step past it.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
+#include "scene/LevelLimits.h"
 #include "tests/ScratchFiles.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,12 @@ struct Text {
     {
         links += std::string("\tC: \"") + (property ? "OP" : "OO") + "\"," + std::to_string(child) + "," +
                  std::to_string(parent) + (property ? std::string(",\"") + property + "\"" : std::string()) + "\n";
+    }
+    // The property of `to` taken from the same property of `from`.
+    void linkProperty(long long from, long long to, const char* property)
+    {
+        links += "\tC: \"PP\"," + std::to_string(from) + ",\"" + property + "\"," + std::to_string(to) + ",\"" +
+                 property + "\"\n";
     }
     // Curve nodes, without curves, on every channel of the node.
     std::vector<long long> channels(long long node)
@@ -135,6 +142,40 @@ TEST(FrameCaps, FrameWorkUpToTheCap)
         file.stack("Take", layers, first, aside);
         file.stack("Other", 1, first);
         const std::string path = file.write(past ? "work_past" : "work_at");
+        EXPECT_EQ(build(path), past ? "The animation \"Take\" of " + path + " would take more than the " +
+                                          std::to_string(kMaxFrameWork) + " steps of work a frame may take"
+                                    : "built");
+    }
+}
+
+// A property linked to another one is blended through every layer of the
+// stack, whether the layer drives its node or not. 100 mesh nodes, each with
+// its nine transform properties taken from a node aside and driven by the
+// first of 110 layers: 100 + 900 + 110 x 900 steps, the cap. Past the cap by
+// one: a mesh node more, without animation.
+TEST(FrameCaps, LinkedPropertiesCountForEveryLayer)
+{
+    const long long meshes = 100, layers = 110;
+    ASSERT_EQ(meshes + 9 * meshes + layers * 9 * meshes, static_cast<long long>(kMaxFrameWork))
+        << "the file must stand at the cap";
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        Text file;
+        const long long aside = file.model("Aside", 0, false);
+        std::vector<long long> driven;
+        for (long long i = 0; i < meshes; ++i) {
+            const long long mesh = file.model("M" + std::to_string(i), 0, true);
+            for (const long long value : file.channels(mesh)) driven.push_back(value);
+            for (const char* channel : kChannels) file.linkProperty(aside, mesh, channel);
+        }
+        if (past) file.model("Second", 0, true);
+        const long long stack = file.object("AnimationStack", "AnimStack", "Take");
+        for (long long i = 0; i < layers; ++i) {
+            const long long layer = file.object("AnimationLayer", "AnimLayer");
+            file.link(layer, stack);
+            for (const long long value : i == 0 ? driven : std::vector<long long>()) file.link(value, layer);
+        }
+        const std::string path = file.write(past ? "linked_past" : "linked_at");
         EXPECT_EQ(build(path), past ? "The animation \"Take\" of " + path + " would take more than the " +
                                           std::to_string(kMaxFrameWork) + " steps of work a frame may take"
                                     : "built");

@@ -3,6 +3,7 @@
 // clipping has a bound over the file.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
+#include "scene/LevelLimits.h"
 #include "tests/KitImport.h"
 #include "tests/ScratchScene.h"
 

@@ -4,6 +4,7 @@
 // by the scenes imported under one manager.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
+#include "scene/LevelLimits.h"
 #include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>

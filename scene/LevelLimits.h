@@ -1,0 +1,115 @@
+// What a level file may hold and make the game do: every limit the import
+// holds a file to, each beside the words it is refused with. In the order of
+// the README's paragraphs on refused files, on ear clipping and "What the
+// levels may hold".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fbxscene {
+
+// A name as the messages give it: quoted, at most its first 80 bytes.
+std::string quoted(std::string_view name);
+
+// ---- A file that is refused ----
+
+// Nodes may be nested this deep below the root; a deeper file is refused.
+constexpr int kMaxNodeDepth = 1000;
+std::string nodeDepthText();
+
+// Level files are read a piece at a time; a larger one would only take time.
+constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
+std::string fileSizeText(const std::string& fileName);
+
+// ---- Polygons split by ear clipping ----
+
+// Polygons of more than four corners are split by ear clipping, whose time
+// grows with the square of the corners: the squares of their corner counts,
+// each mesh counted once, may add up to this much over a file (one polygon
+// of 31,622 corners: 1.2 s for the worst shape measured, a comb).
+constexpr std::size_t kMaxSplitCornersSquared = 1000000000;
+// nodeName: the node whose mesh passed the limit.
+std::string splitCornersText(const std::string& fileName, std::string_view nodeName);
+
+// ---- What the levels may hold ----
+
+// What the level files may make the game hold together, counted as the game
+// builds it: what ufbx keeps of each file, and every node that holds a mesh
+// at the cost of the mesh the conversion makes of it (a mesh shared by many
+// nodes counts once for each). The game holds all its levels at once, so
+// they share the budget; a file that would take more than is left of it is
+// refused.
+constexpr std::size_t kLevelsMemoryBudget = std::size_t(300) << 20;
+// Bytes each node, material, texture, camera, light, animation stack and
+// take of the kit's scene costs, beside the bytes of the names and values it
+// copies from the file (charged once for each copy); a node's share of it
+// holds the evaluator's answer for the node.
+constexpr std::size_t kObjectCost = 640;
+// Bytes a texture's link to a material property costs beside the property's
+// name: the property's entry in the material and the link (192 measured).
+constexpr std::size_t kPropertyLinkCost = 256;
+// Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
+// record and its GL buffer objects.
+constexpr std::size_t kMeshCost = 4096;
+// Bytes a triangle corner of a mesh node costs at the game's peak: the kit's
+// arrays, the conversion's working copies and its mesh arrays, and the GL
+// buffers. Measured with normals, UVs and a texture, the dearest case.
+constexpr std::size_t kCornerCost = 230;
+
+// The budget that a mesh node with that many triangle corners takes.
+constexpr std::size_t meshNodeCost(std::size_t corners)
+{
+    return corners * kCornerCost + kMeshCost;
+}
+
+// The budget in words: all of it, or what is left of it.
+std::string budgetText(std::size_t budget);
+// what: the kind of objects that did not fit ("nodes", "meshes"); kind and
+// name: the object it stopped at ("node" and its name).
+std::string overBudgetText(const char* what, const std::string& fileName, std::size_t budget, const char* kind,
+                           std::string_view name);
+// ufbx could not make its scene of the file within the budget.
+std::string readingOverBudgetText(const std::string& fileName, std::size_t budget);
+
+// Memory ufbx may use for its work while it reads a file; freed after.
+constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;
+std::string workMemoryText(const std::string& fileName);
+
+// ---- A frame ----
+
+// Every frame draws, shadows and moves each mesh node of the active level:
+// a level may hold this many.
+constexpr std::size_t kMaxMeshNodes = 5000;
+std::string meshNodesText(const std::string& fileName);
+
+// The work of one frame's animation, counted for every node the frame works
+// out (each mesh node and each node above one) by the steps below. The
+// dearest stack counts.
+constexpr std::size_t kMaxFrameWork = 100000;
+
+// 1 for each node the frame works out.
+constexpr std::size_t nodeSteps(std::size_t nodes)
+{
+    return nodes;
+}
+// For each layer that drives such a node, 1 for each of the node's animated
+// transform properties: each such pair is one step of the blend.
+constexpr std::size_t drivenLayerSteps(std::size_t animatedProperties)
+{
+    return animatedProperties;
+}
+// A property linked to another one is blended through every layer of the
+// stack, driving its node or not.
+constexpr std::size_t linkedSteps(std::size_t linkedProperties, std::size_t layers)
+{
+    return linkedProperties * layers;
+}
+
+// The nodes alone, under no stack, take more.
+std::string nodesWorkText(const std::string& fileName);
+// A frame under the stack of that name takes more.
+std::string stackWorkText(std::string_view stackName, const std::string& fileName);
+
+}  // namespace fbxscene
