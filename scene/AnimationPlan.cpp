@@ -3,6 +3,8 @@
 #include "scene/LevelLimits.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace fbxscene {
 
@@ -11,19 +13,142 @@ namespace {
 // An override layer (blend mode 1) below full weight lets the layers under it
 // show through in proportion, as the kit blends it; ufbx takes such a layer
 // whole, whatever its weight.
-bool hasWeightedOverride(const ufbx_anim& anim)
+bool isWeightedOverride(const ufbx_anim_layer& layer)
 {
-    for (const ufbx_anim_layer* layer : anim.layers)
-        if (!layer->blended && ufbx_find_int(&layer->props, "BlendMode", 0) == 1 &&
-            (layer->weight < 1.0 || layer->weight_is_animated))
-            return true;
-    return false;
+    return !layer.blended && ufbx_find_int(&layer.props, "BlendMode", 0) == 1 &&
+           (layer.weight < 1.0 || layer.weight_is_animated);
+}
+
+bool less(const ufbx_element* a, const char* an, const ufbx_element* b, const char* bn)
+{
+    if (a != b) return std::less<const ufbx_element*>()(a, b);
+    return std::less<const char*>()(an, bn);
 }
 
 }  // namespace
 
-LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(hasWeightedOverride(stack))
+// ---- Property links ----
+
+LinkResolver::LinkResolver(const ufbx_scene& file)
 {
+    // ufbx sorts an element's incoming links by the names of both ends and
+    // takes the first that comes from a property: so does the index. Names
+    // are compared by address only.
+    for (const ufbx_connection& link : file.connections_dst) {
+        if (link.dst_prop.length == 0 || link.src_prop.length == 0) continue;
+        if (!entries_.empty() && entries_.back().element == link.dst && entries_.back().name == link.dst_prop.data)
+            continue;
+        entries_.push_back({link.dst, link.dst_prop.data, &link, kUnknown, 0});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return less(a.element, a.name, b.element, b.name); });
+}
+
+std::size_t LinkResolver::find(const ufbx_element* element, const char* name) const
+{
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(element, name),
+                                     [](const Entry& e, const std::pair<const ufbx_element*, const char*>& key) {
+                                         return less(e.element, e.name, key.first, key.second);
+                                     });
+    return at != entries_.end() && at->element == element && at->name == name ? std::size_t(at - entries_.begin())
+                                                                               : kNone;
+}
+
+LinkResolver::End LinkResolver::resolve(const ufbx_element& element, const char* name)
+{
+    const std::size_t start = find(&element, name);
+    // ufbx finds no link either, and blends the property's own animation.
+    if (start == kNone) return {nullptr, 0};
+    // Along the links until one resolved before, the end, or a link already
+    // on the way (a cycle); then back, each link one further from the end.
+    path_.clear();
+    std::size_t at = start;
+    std::uint32_t links = 0, last = 0;
+    for (;;) {
+        Entry& entry = entries_[at];
+        if (entry.state == kOnPath) {
+            links = kTooFar;
+            break;
+        }
+        if (entry.state != kUnknown) {
+            links = entry.state;
+            last = entry.last;
+            break;
+        }
+        entry.state = kOnPath;
+        path_.push_back(static_cast<std::uint32_t>(at));
+        ++steps_;
+        const std::size_t next = find(entry.link->src, entry.link->src_prop.data);
+        if (next == kNone) {
+            last = static_cast<std::uint32_t>(at);
+            break;
+        }
+        at = next;
+    }
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        links = std::min(links + 1, kTooFar);
+        entries_[*it].state = links;
+        entries_[*it].last = last;
+    }
+    const Entry& resolved = entries_[start];
+    if (resolved.state > kCycleLinks) return {nullptr, kCycleLinks};
+    return {entries_[resolved.last].link, resolved.state};
+}
+
+void PropertyLinks::add(const ufbx_node& node, LinkResolver& resolver)
+{
+    if (node.typed_id >= resolved_.size() || resolved_[node.typed_id]) return;
+    resolved_[node.typed_id] = 1;
+    const ufbx_element& element = node.element;
+    for (std::uint8_t slot = 0; slot <= kRotationOrderSlot; ++slot) {
+        const char* name = slot < kRotationOrderSlot ? kTransformProperties[slot].name : "RotationOrder";
+        const ufbx_prop* p = ufbx_find_prop(&element.props, name);
+        if (!isLinked(p)) continue;
+        const LinkResolver::End end = resolver.resolve(element, p->name.data);
+        Link link;
+        link.slot = slot;
+        link.end = end.last;
+        link.links = end.links;
+        if (end.last) {
+            link.walks = 1;
+            // ufbx's blend of a rotation takes the order of the end's element
+            // through the whole stack, following its link too.
+            const ufbx_string& endName = end.last->src_prop;
+            if (std::strcmp(endName.data, "Lcl Rotation") == 0) {
+                const ufbx_element& endElement = *end.last->src;
+                const ufbx_prop* order = ufbx_find_prop(&endElement.props, "RotationOrder");
+                if (isAnimated(order) || isLinked(order)) ++link.walks;
+                if (isLinked(order)) {
+                    const LinkResolver::End orderEnd = resolver.resolve(endElement, order->name.data);
+                    link.endOrder = orderEnd.last;
+                    link.links += orderEnd.links;
+                }
+            }
+        }
+        added_.emplace_back(node.typed_id, link);
+    }
+}
+
+void PropertyLinks::done()
+{
+    std::stable_sort(added_.begin(), added_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    links_.reserve(added_.size());
+    std::size_t k = 0;
+    for (std::size_t node = 0; node < resolved_.size(); ++node) {
+        first_[node] = static_cast<std::uint32_t>(links_.size());
+        for (; k < added_.size() && added_[k].first == node; ++k) links_.push_back(added_[k].second);
+    }
+    first_[resolved_.size()] = static_cast<std::uint32_t>(links_.size());
+    added_.clear();
+    added_.shrink_to_fit();
+}
+
+// ---- Layers that drive nodes ----
+
+LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), whole(stack)
+{
+    whole.ignore_connections = true;
     // Counted first, then filled, so each node's run is one piece.
     constexpr std::uint32_t kNone = ~std::uint32_t(0);
     DrivingLayers driving;
@@ -40,6 +165,9 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(ha
     }
     layers.resize(total);
     places.resize(total);
+    std::vector<char> weighted(stack.layers.count);
+    for (std::size_t place = 0; place < stack.layers.count; ++place)
+        weighted[place] = isWeightedOverride(*stack.layers.data[place]);
     driving.each(stack, [&](std::uint32_t node, std::uint32_t place, bool first) {
         Run& run = runs[node];
         if (first && place != 0) {
@@ -48,6 +176,7 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(ha
         }
         layers[run.begin + run.count] = stack.layers.data[place];
         places[run.begin + run.count++] = place;
+        run.weighted = run.weighted || weighted[place];
     });
     if (stack.override_layer_weights.count > 0) {
         weights.resize(total);
@@ -59,7 +188,7 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(ha
 
 ufbx_anim LayerRuns::animOf(const Run& run) const
 {
-    ufbx_anim only = *anim;
+    ufbx_anim only = whole;
     only.layers.data = const_cast<ufbx_anim_layer**>(layers.data() + run.begin);
     only.layers.count = run.count;
     if (!weights.empty()) {
@@ -79,33 +208,73 @@ NodeLayers LayerRuns::driving(const Run& run) const
     return {layers.data() + begin, places.data() + begin, count};
 }
 
-FrameWork::FrameWork(const ufbx_scene& file) : framed_(file.nodes.count, 0), animated_(file.nodes.count, 0) {}
+// ---- A frame's work ----
+
+FrameWork::FrameWork(const ufbx_scene& file)
+    : file_(file), framed_(file.nodes.count, 0), animated_(file.nodes.count, 0),
+      layerSteps_(file.anim_layers.count, kUnknownSteps)
+{
+}
 
 bool FrameWork::add(const ufbx_node& node)
 {
     if (node.typed_id >= framed_.size() || framed_[node.typed_id]) return false;
     framed_[node.typed_id] = 1;
-    ++nodes_;
-    for (const TransformProperty& property : kTransformProperties) {
-        const ufbx_prop* p = ufbx_find_prop(&node.element.props, property.name);
-        if (isAnimated(p)) ++animated_[node.typed_id];
-        if (isLinked(p)) ++linked_;
-    }
+    nodes_.push_back(&node);
     return true;
 }
 
 std::size_t FrameWork::nodeSteps() const
 {
-    return fbxscene::nodeSteps(nodes_);
+    return fbxscene::nodeSteps(nodes_.size());
+}
+
+PropertyLinks FrameWork::resolveLinks()
+{
+    PropertyLinks links(file_.nodes.count);
+    LinkResolver resolver(file_);
+    for (const ufbx_node* node : nodes_) links.add(*node, resolver);
+    links.done();
+    for (const ufbx_node* node : nodes_) {
+        const PropertyLinks::Span linked = links.of(*node);
+        for (std::uint8_t slot = 0; slot < kRotationOrderSlot; ++slot) {
+            const PropertyLinks::Link* link = linked.find(slot);
+            // A property that takes the end's value is not blended through
+            // the node's layers; one in a cycle blends its own animation.
+            if (isAnimated(ufbx_find_prop(&node->element.props, kTransformProperties[slot].name)) &&
+                !(link && link->end))
+                ++animated_[node->typed_id];
+        }
+        for (const PropertyLinks::Link* link = linked.begin; link != linked.end; ++link) {
+            links_ += link->links;
+            walks_ += link->walks;
+        }
+    }
+    return links;
+}
+
+std::size_t FrameWork::layerSteps(const ufbx_anim_layer& layer)
+{
+    std::size_t& steps = layerSteps_[layer.typed_id];
+    if (steps != kUnknownSteps) return steps;
+    steps = 0;
+    // A layer's properties come element by element.
+    const ufbx_element* previous = nullptr;
+    for (const ufbx_anim_prop& driven : layer.anim_props) {
+        if (driven.element == previous) continue;
+        previous = driven.element;
+        if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
+        const std::uint32_t node = driven.element->typed_id;
+        if (node < framed_.size() && framed_[node]) steps += drivenLayerSteps(animated_[node]);
+    }
+    return steps;
 }
 
 std::size_t FrameWork::stackSteps(const ufbx_anim* stack)
 {
     if (!stack) return nodeSteps();
-    std::size_t steps = nodeSteps() + linkedSteps(linked_, stack->layers.count);
-    driving_.each(*stack, [&](std::uint32_t node, std::uint32_t, bool) {
-        if (node < framed_.size() && framed_[node]) steps += drivenLayerSteps(animated_[node]);
-    });
+    std::size_t steps = nodeSteps() + linkedSteps(links_, walks_, stack->layers.count);
+    for (const ufbx_anim_layer* layer : stack->layers) steps += layerSteps(*layer);
     return steps;
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using fbxscene::LayerRuns;
@@ -116,8 +117,10 @@ double powAbs(double v, double e)
 }
 
 // The layers' blend of one property, as ufbx blends them, but with an
-// override layer mixed in by its weight like a passthrough one.
-ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, const char* name, double seconds)
+// override layer mixed in by its weight like a passthrough one. Rotations
+// compose in the order given.
+ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, const char* name, double seconds,
+                      ufbx_rotation_order order)
 {
     const ufbx_prop* own = ufbx_find_prop(&element.props, name);
     ufbx_vec3 result = {};
@@ -137,8 +140,6 @@ ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, co
                 weight = std::clamp(ufbx_evaluate_anim_value_real(w->anim_value, seconds) / 100.0, 0.0, 1.0);
         const bool rotation = std::strcmp(name, "Lcl Rotation") == 0;
         const bool scale = std::strcmp(name, "Lcl Scaling") == 0;
-        const ufbx_rotation_order order = static_cast<ufbx_rotation_order>(
-            std::clamp<long long>(ufbx_find_int(&element.props, "RotationOrder", 0), 0, UFBX_ROTATION_ORDER_SPHERIC));
         if (layer.additive) {
             if (layer.compose_scale && scale) {
                 result.x *= powAbs(value.x, weight);
@@ -171,6 +172,102 @@ ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, co
     return result;
 }
 
+// The rotation order a file's value names, as ufbx reads it: XYZ for any
+// other value.
+ufbx_rotation_order rotationOrder(long long value)
+{
+    return value >= 0 && value <= UFBX_ROTATION_ORDER_SPHERIC ? static_cast<ufbx_rotation_order>(value)
+                                                              : UFBX_ROTATION_ORDER_XYZ;
+}
+
+// A real as ufbx makes an integer of it.
+long long integerOf(double value)
+{
+    if (std::fabs(value) < 9.2e18) return static_cast<long long>(value);
+    return value >= 0.0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+}
+
+// A rotation blended through the layers of `anim` exactly as ufbx blends it,
+// but in the order given: ufbx would evaluate the element's RotationOrder
+// through `anim`, where a linked one would be followed again each time
+// (through the wrong layers, when `anim` is a node's own run).
+ufbx_vec3 blendRotationAsUfbx(const ufbx_anim& anim, const ufbx_element& element, const char* name, double seconds,
+                              ufbx_rotation_order order)
+{
+    const ufbx_prop* own = ufbx_find_prop(&element.props, name);
+    if (!own) return ufbx_vec3{};
+    ufbx_vec3 result = own->value_vec3;
+    if (!(own->flags & (UFBX_PROP_FLAG_ANIMATED | UFBX_PROP_FLAG_CONNECTED))) return result;
+    for (std::size_t place = 0; place < anim.layers.count; ++place) {
+        const ufbx_anim_layer& layer = *anim.layers.data[place];
+        const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, name);
+        if (!driven) continue;
+        ufbx_real weight = place < anim.override_layer_weights.count ? anim.override_layer_weights.data[place]
+                                                                      : layer.weight;
+        if (layer.weight_is_animated && layer.blended) {
+            // ufbx takes the layer's first animated property for its weight.
+            const ufbx_anim_prop_list weights = ufbx_find_anim_props(&layer, &layer.element);
+            if (weights.count > 0) {
+                weight = ufbx_evaluate_anim_value_real(weights.data[0].anim_value, seconds) / ufbx_real(100.0);
+                if (weight < 0.0f) weight = 0.0f;
+                if (weight > 0.99999f) weight = 1.0f;
+            }
+        }
+        const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->anim_value, seconds);
+        if (place == 0) {
+            result = value;
+        } else if (layer.additive) {
+            if (layer.compose_rotation) {
+                const ufbx_quat b = ufbx_quat_slerp(ufbx_identity_quat, ufbx_euler_to_quat(value, order), weight);
+                result = ufbx_quat_to_euler(ufbx_quat_mul(ufbx_euler_to_quat(result, order), b), order);
+            } else {
+                result.x += value.x * weight;
+                result.y += value.y * weight;
+                result.z += value.z * weight;
+            }
+        } else if (layer.blended) {
+            if (layer.compose_rotation) {
+                const ufbx_quat mixed =
+                    ufbx_quat_slerp(ufbx_euler_to_quat(result, order), ufbx_euler_to_quat(value, order), weight);
+                result = ufbx_quat_to_euler(mixed, order);
+            } else {
+                const ufbx_real rest = 1.0f - weight;
+                result.x = result.x * rest + value.x * weight;
+                result.y = result.y * rest + value.y * weight;
+                result.z = result.z * rest + value.z * weight;
+            }
+        } else {
+            result = value;
+        }
+    }
+    return result;
+}
+
+// What a linked property takes: the value of the end of its links, through
+// the whole stack with every link left to the kit.
+struct EndValue {
+    ufbx_vec3 vector;
+    long long integer;
+};
+
+EndValue endValue(const fbxscene::PropertyLinks::Link& link, const LayerRuns& plan, double seconds,
+                  KFbxAnimEvaluator::Work& work)
+{
+    work.links += link.links;
+    work.layers += link.walks * plan.whole.layers.count;
+    const ufbx_connection& end = *link.end;
+    if (link.endOrder) {
+        const ufbx_connection& orderEnd = *link.endOrder;
+        const ufbx_prop order = ufbx_evaluate_prop_len(&plan.whole, orderEnd.src, orderEnd.src_prop.data,
+                                                       orderEnd.src_prop.length, seconds);
+        const ufbx_vec3 rotation =
+            blendRotationAsUfbx(plan.whole, *end.src, end.src_prop.data, seconds, rotationOrder(order.value_int));
+        return {rotation, integerOf(rotation.x)};
+    }
+    const ufbx_prop value = ufbx_evaluate_prop_len(&plan.whole, end.src, end.src_prop.data, end.src_prop.length, seconds);
+    return {value.value_vec3, value.value_int};
+}
+
 }  // namespace
 
 KFbxAnimEvaluator::KFbxAnimEvaluator(const KFbxScene& scene) : scene_(scene) {}
@@ -181,6 +278,7 @@ void KFbxAnimEvaluator::SetContext(KFbxAnimStack* stack)
     context_ = stack;
     plan_.reset();
     stamp_ = 0;
+    work_ = Work();
 }
 
 const LayerRuns* KFbxAnimEvaluator::plan() const
@@ -214,23 +312,59 @@ void KFbxAnimEvaluator::remember(const KFbxNode* node, const double global[16], 
 
 KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KTime time) const
 {
+    using fbxscene::PropertyLinks;
     KFbxNodeTransform t = node->transform;
     const ufbx_node* source = scene_.holds(node) && scene_.file ? scene_.file->node(node->fileIndex) : nullptr;
     const LayerRuns* layers = source ? plan() : nullptr;
     if (!layers) return t;
     // ufbx keeps key times in seconds, whatever unit the file counts in.
     const double seconds = time.GetSecondDouble();
-    const ufbx_element* element = &source->element;
+    const ufbx_element& element = source->element;
     const LayerRuns::Run run = layers->runOf(*source);
-    const ufbx_anim only = layers->animOf(run);
-    for (const fbxscene::TransformProperty& property : fbxscene::kTransformProperties) {
+    const NodeLayers driving = layers->driving(run);
+    ufbx_anim only = layers->animOf(run);
+    // A node no frame works out has no links resolved: ufbx follows them.
+    const bool resolved = scene_.links && scene_.links->resolved(*source);
+    if (!resolved) only.ignore_connections = false;
+    const PropertyLinks::Span linked = resolved ? scene_.links->of(*source) : PropertyLinks::Span();
+
+    // A linked rotation order is the end's, through the whole stack, where
+    // the rotation is built and where layers compose it.
+    const PropertyLinks::Link* orderLink = linked.find(fbxscene::kRotationOrderSlot);
+    const bool orderLinked = orderLink && orderLink->end;
+    ufbx_rotation_order order = UFBX_ROTATION_ORDER_XYZ;
+    if (orderLinked) {
+        order = rotationOrder(endValue(*orderLink, *layers, seconds, work_).integer);
+        t.rotationOrder = order;
+    } else if (run.weighted) {
+        order = static_cast<ufbx_rotation_order>(
+            std::clamp<long long>(ufbx_find_int(&element.props, "RotationOrder", 0), 0, UFBX_ROTATION_ORDER_SPHERIC));
+    }
+
+    for (std::uint8_t slot = 0; slot < fbxscene::kRotationOrderSlot; ++slot) {
+        const fbxscene::TransformProperty& property = fbxscene::kTransformProperties[slot];
         const char* name = property.name;
-        const ufbx_prop* own = ufbx_find_prop(&element->props, name);
-        if (!fbxscene::isAnimated(own)) continue;
-        const ufbx_anim* through = fbxscene::isLinked(own) ? layers->anim : &only;
-        const ufbx_vec3 animated = layers->weightedOverride
-                                       ? blendLayers(layers->driving(run), *element, name, seconds)
-                                       : ufbx_evaluate_prop(through, element, name, seconds).value_vec3;
+        const ufbx_prop* own = ufbx_find_prop(&element.props, name);
+        const PropertyLinks::Link* link = linked.find(slot);
+        ufbx_vec3 animated;
+        if (link && link->end) {
+            animated = endValue(*link, *layers, seconds, work_).vector;
+        } else if (!resolved && fbxscene::isLinked(own)) {
+            work_.layers += layers->anim->layers.count;
+            animated = ufbx_evaluate_prop(layers->anim, &element, name, seconds).value_vec3;
+        } else if (!fbxscene::isAnimated(own)) {
+            continue;
+        } else {
+            // The node's own layers, one rule for all its properties; a
+            // property in a cycle of links blends its own animation.
+            work_.layers += driving.count;
+            if (run.weighted)
+                animated = blendLayers(driving, element, name, seconds, order);
+            else if (orderLinked && property.values == &KFbxNodeTransform::rotation)
+                animated = blendRotationAsUfbx(only, element, name, seconds, order);
+            else
+                animated = ufbx_evaluate_prop(&only, &element, name, seconds).value_vec3;
+        }
         double* values = t.*property.values;
         values[0] = animated.x;
         values[1] = animated.y;
@@ -263,6 +397,7 @@ KFbxXMatrix KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time
     }
     for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
         const KFbxNode* n = *it;
+        ++work_.nodes;
         const KFbxNodeTransform t = GetNodeTransformAt(n, time);
         const LocalTransform local = localTransform(t);
         glm::dmat4 parentRotation, parentScale;
