@@ -4,6 +4,7 @@
 // own animation. Each scene's mesh node "A" is worked out by the kit and
 // compared with ufbx's own evaluation of the node under the whole stack, and
 // again with a layer added that moves only another node.
+#include "scene/AnimationPlan.h"
 #include "scene/FbxKit.h"
 #include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
@@ -237,6 +238,38 @@ TEST(LinkedProperties, TakeWhatUfbxGivesUnderTheWholeStack)
                       c.linkedOrder ? UFBX_ROTATION_ORDER_ZYX : UFBX_ROTATION_ORDER_XYZ);
         }
     }
+}
+
+// Properties linked into one chain share it: each link is followed once,
+// however many properties lead into it. 50 nodes with their nine transform
+// properties linked to the head of a chain of 999 more links: 1,449 links
+// followed in all, not 450 x 1,000.
+TEST(LinkedProperties, EachLinkIsFollowedOnce)
+{
+    constexpr int kNodes = 50, kChain = 1000;
+    Scene s;
+    const long long chain = s.node("Chain", false);
+    for (int k = 1; k < kChain; ++k) s.link(chain, "P" + std::to_string(k + 1), chain, "P" + std::to_string(k));
+    for (int i = 0; i < kNodes; ++i) {
+        const long long node = s.node("N" + std::to_string(i), true);
+        for (const fbxscene::TransformProperty& property : fbxscene::kTransformProperties)
+            s.link(chain, "P1", node, property.name);
+    }
+    UfbxFile file(s.write("shared"));
+    ASSERT_NE(file.scene, nullptr) << file.error;
+    fbxscene::LinkResolver resolver(*file.scene);
+    for (int i = 0; i < kNodes; ++i) {
+        const ufbx_node* node = ufbx_find_node(file.scene, ("N" + std::to_string(i)).c_str());
+        ASSERT_NE(node, nullptr);
+        for (const fbxscene::TransformProperty& property : fbxscene::kTransformProperties) {
+            const fbxscene::LinkResolver::End end =
+                resolver.resolve(node->element, ufbx_find_prop(&node->element.props, property.name)->name.data);
+            ASSERT_NE(end.last, nullptr);
+            EXPECT_EQ(str(end.last->src_prop), "P" + std::to_string(kChain));
+            EXPECT_EQ(end.links, std::uint32_t(kChain));
+        }
+    }
+    EXPECT_EQ(resolver.steps(), std::size_t(kNodes * 9 + kChain - 1));
 }
 
 }  // namespace
