@@ -110,17 +110,21 @@ struct Case {
     int chain;           // links of the chain, A's own included
     bool ownCurve;       // A's translation has a curve node of its own, z at 7, in the base layer
     bool linkedOrder;    // A's RotationOrder taken from B's, which a layer driving only B sets to ZYX
+    // A's rotation driven by a layer of its own of blend mode 7 at 50 %,
+    // which ufbx takes whole, as it takes any layer of a mode it does not know.
+    bool unknownModeOwnLayer;
     double xAtOne, zAtOne;  // A's place at 1 s as ufbx gives it
 };
 
 const Case kCases[] = {
-    {"link only", Source::B, 1, false, false, 10, 0},
-    {"link and own curve", Source::B, 1, true, false, 10, 0},
-    {"linked RotationOrder", Source::B, 1, true, true, 10, 0},
-    {"chain of 1,000 links", Source::Chain, 1000, true, false, 10, 0},
-    {"chain of 1,001 links, the most ufbx follows", Source::Chain, 1001, true, false, 10, 0},
-    {"chain of 1,002 links, which ufbx gives up on", Source::Chain, 1002, true, false, 0, 7},
-    {"cycle", Source::Cycle, 0, true, false, 0, 7},
+    {"link only", Source::B, 1, false, false, false, 10, 0},
+    {"link and own curve", Source::B, 1, true, false, false, 10, 0},
+    {"link, and a layer of blend mode 7 of its own", Source::B, 1, true, false, true, 10, 0},
+    {"linked RotationOrder", Source::B, 1, true, true, false, 10, 0},
+    {"chain of 1,000 links", Source::Chain, 1000, true, false, false, 10, 0},
+    {"chain of 1,001 links, the most ufbx follows", Source::Chain, 1001, true, false, false, 10, 0},
+    {"chain of 1,002 links, which ufbx gives up on", Source::Chain, 1002, true, false, false, 0, 7},
+    {"cycle", Source::Cycle, 0, true, false, false, 0, 7},
 };
 
 // A layer added at the end of the stack that moves only the node "C".
@@ -166,6 +170,7 @@ std::string writeCase(const Case& c, const Elsewhere& e, const std::string& file
         s.animate(moving, b, "RotationOrder", {5, 0, 0}, 5);
         s.link(b, "RotationOrder", a, "RotationOrder");
     }
+    if (c.unknownModeOwnLayer) s.animate(s.layer(7, 50), a, "Lcl Rotation", {50, 0, 0}, 50);
     if (e.blendMode != -2) s.animate(s.layer(e.blendMode, e.weight), other, "Lcl Translation", {0, 0, 0}, 5);
     return s.write(fileName);
 }
