@@ -90,6 +90,8 @@ template <class Frame>
 void timeFrames(Frame frame, int count, std::vector<double>& ms)
 {
     for (int i = 0; i < count; ++i) {
+        // What the frame before left queued is not this frame's.
+        glFinish();
         const Clock::time_point start = Clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -207,17 +209,18 @@ int main(int argc, char** argv)
     timeCaps(overview, 2, warmUp);
     timeCaps(kFacingTheSun, 2, warmUp);
 
-    // Interleaved blocks, so drift in the machine's load hits every loop alike.
+    // One frame of each loop in turn, so drift in the machine's load hits every
+    // loop alike: a caps frame facing the sun may take a second, and a block of
+    // them would meet a load that level 1's block of short frames did not.
     std::vector<double> overviewMs, sunMs, bareMs, capsMs, capsSunMs;
-    const int block = 10;
-    for (int done = 0; done < frames; done += block) {
+    for (int done = 0; done < frames; ++done) {
         usePose(overview);
-        timeFrames(gameFrame, block, overviewMs);
+        timeFrames(gameFrame, 1, overviewMs);
         usePose(kFacingTheSun);
-        timeFrames(gameFrame, block, sunMs);
-        timeFrames(bareFrame, block, bareMs);
-        timeCaps(overview, block, capsMs);
-        timeCaps(kFacingTheSun, block, capsSunMs);
+        timeFrames(gameFrame, 1, sunMs);
+        timeFrames(bareFrame, 1, bareMs);
+        timeCaps(overview, 1, capsMs);
+        timeCaps(kFacingTheSun, 1, capsSunMs);
     }
 
     const double over = median(overviewMs), sun = median(sunMs), bare = median(bareMs);
