@@ -3,8 +3,9 @@
 #   start-up to the first frame: the game against a bare window and context;
 #   frame time on level 1, in the overview and facing the sun: the real
 #   renderer against a loop that only clears the shadow map and the window and
-#   swaps, and a level at the import's caps against level 1's overview
-#   (frame_bench interleaves all four);
+#   swaps, and a level at the import's caps against level 1 in both poses
+#   (frame_bench interleaves all five). FRAME_BENCH_MESH_NODES=<n> builds
+#   the caps level with n mesh nodes, to try a lower cap;
 #   a texture object of each shape: the resident memory the driver holds
 #   for it against what the levels' texture budget counts (fails when the
 #   count is below it).
