@@ -33,7 +33,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
       printf "peak resident memory at the first frame: %.0f MB\n", rss / 1024
     }'\'' /tmp/startup.$$
   rm -f /tmp/startup.$$
-  ../bench/frame_bench 300 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
+  ../bench/frame_bench 100 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
   grep -E "^(window|overview|facing|bare loop|ratio|level at|frame rate)" /tmp/frame.$$
   rm -f /tmp/frame.$$
   ../bench/texture_object_bench
