@@ -5,11 +5,14 @@
 //     and flare square falls off-screen;
 //   facing the sun: the sun and its four flares on screen, where the sun's
 //     squares, drawn once for every mesh, cover much of the window.
-// Beside them, from the same overview pose, a level at the import's caps in
-// place of level 1: kMaxMeshNodes mesh nodes, each with a triangle of its
-// own, below a chain of 999 nodes, and layers that each move every node, as
-// many as kMaxFrameWork allows; every mesh animates. Its frame rate must stay
-// within a tenth of level 1's.
+// Beside them, in both poses, a level at the import's caps in place of level
+// 1: kMaxMeshNodes mesh nodes, each with a triangle of its own, below a chain
+// of 999 nodes, and layers that each move every node, as many as kMaxFrameWork
+// allows; every mesh animates. In each pose its frame rate must stay within a
+// tenth of level 1's. Facing the sun is the dearest: the squares are filled
+// once for every mesh.
+// FRAME_BENCH_MESH_NODES=<n> builds the caps level with n mesh nodes (at most
+// kMaxMeshNodes) in place of the cap, to try a lower one.
 // Run it under an X server of 1280 x 1024, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./frame_bench [frames] [screenshot.ppm]
 // It works from the staged run directory (level files, Shader/, Textures/).
@@ -87,6 +90,8 @@ template <class Frame>
 void timeFrames(Frame frame, int count, std::vector<double>& ms)
 {
     for (int i = 0; i < count; ++i) {
+        // What the frame before left queued is not this frame's.
+        glFinish();
         const Clock::time_point start = Clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -110,20 +115,36 @@ void writeScreenshot(const std::string& path, int width, int height)
 constexpr std::size_t kCapsChain = 999;
 std::vector<int> kNoBlocks;
 
-SceneModel* capsLevel(const std::string& path)
+SceneModel* capsLevel(const std::string& path, std::size_t meshNodes)
 {
-    const std::size_t nodes = kCapsChain + fbxscene::kMaxMeshNodes;
+    const std::size_t nodes = kCapsChain + meshNodes;
     const std::size_t layers = fbxscene::kMaxFrameWork / nodes - 1;
     const std::string command = std::string(BIGFBX) + " layers moved=" + std::to_string(nodes) + " " +
-                                std::to_string(kCapsChain) + " " + std::to_string(fbxscene::kMaxMeshNodes) + " " +
+                                std::to_string(kCapsChain) + " " + std::to_string(meshNodes) + " " +
                                 std::to_string(layers) + " " + path;
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         return nullptr;
     }
-    std::printf("level at the caps:      %zu mesh nodes below %zu, %zu layers, frame work %zu of %zu\n",
-                fbxscene::kMaxMeshNodes, kCapsChain, layers, nodes * (layers + 1), fbxscene::kMaxFrameWork);
+    std::printf("level at the caps:      %zu mesh nodes below %zu, %zu layers, frame work %zu of %zu\n", meshNodes,
+                kCapsChain, layers, nodes * (layers + 1), fbxscene::kMaxFrameWork);
     return new SceneModel(g_fbxLoader->importFile(path));
+}
+
+// The mesh nodes of the caps level: the cap, or a lower count to try.
+bool capsMeshNodes(std::size_t& meshNodes)
+{
+    meshNodes = fbxscene::kMaxMeshNodes;
+    const char* text = std::getenv("FRAME_BENCH_MESH_NODES");
+    if (!text || !*text) return true;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(text, &end, 10);
+    if (*end || n == 0 || n > fbxscene::kMaxMeshNodes) {
+        std::fprintf(stderr, "FRAME_BENCH_MESH_NODES must be 1 to %zu, not '%s'\n", fbxscene::kMaxMeshNodes, text);
+        return false;
+    }
+    meshNodes = static_cast<std::size_t>(n);
+    return true;
 }
 
 } // namespace
@@ -159,9 +180,11 @@ int main(int argc, char** argv)
         glfwSwapBuffers();
     }
 
+    std::size_t meshNodes = 0;
+    if (!capsMeshNodes(meshNodes)) return 2;
     std::streambuf* quiet = std::cout.rdbuf(std::cerr.rdbuf());
     const std::string capsPath = "/tmp/frame_bench_caps." + std::to_string(getpid()) + ".fbx";
-    SceneModel* caps = capsLevel(capsPath);
+    SceneModel* caps = capsLevel(capsPath, meshNodes);
     std::remove(capsPath.c_str());
     std::cout.rdbuf(quiet);
     if (!caps) return 1;
@@ -171,26 +194,37 @@ int main(int argc, char** argv)
         g_renderer->renderFrame();
         glfwSwapBuffers();
     };
-
-    // Interleaved blocks, so drift in the machine's load hits every loop alike.
+    // Each level timed in a pose: level 1 or the caps level in its place.
     const Pose overview{g_camera->position, g_camera->yaw, g_camera->pitch};
-    std::vector<double> overviewMs, sunMs, bareMs, capsMs;
-    const int block = 10;
-    for (int done = 0; done < frames; done += block) {
-        usePose(overview);
-        timeFrames(gameFrame, block, overviewMs);
-        usePose(kFacingTheSun);
-        timeFrames(gameFrame, block, sunMs);
-        timeFrames(bareFrame, block, bareMs);
-        usePose(overview);
+    auto timeCaps = [&](const Pose& pose, int count, std::vector<double>& ms) {
+        usePose(pose);
         deactivateLevel("level1");
         activateLevel("caps");
-        timeFrames(capsFrame, block, capsMs);
+        timeFrames(capsFrame, count, ms);
         deactivateLevel("caps");
         activateLevel("level1");
+    };
+    // The caps level's first frames make its buffers and fill the caches.
+    std::vector<double> warmUp;
+    timeCaps(overview, 2, warmUp);
+    timeCaps(kFacingTheSun, 2, warmUp);
+
+    // One frame of each loop in turn, so drift in the machine's load hits every
+    // loop alike: a caps frame facing the sun may take a second, and a block of
+    // them would meet a load that level 1's block of short frames did not.
+    std::vector<double> overviewMs, sunMs, bareMs, capsMs, capsSunMs;
+    for (int done = 0; done < frames; ++done) {
+        usePose(overview);
+        timeFrames(gameFrame, 1, overviewMs);
+        usePose(kFacingTheSun);
+        timeFrames(gameFrame, 1, sunMs);
+        timeFrames(bareFrame, 1, bareMs);
+        timeCaps(overview, 1, capsMs);
+        timeCaps(kFacingTheSun, 1, capsSunMs);
     }
 
-    const double over = median(overviewMs), sun = median(sunMs), bare = median(bareMs), atCaps = median(capsMs);
+    const double over = median(overviewMs), sun = median(sunMs), bare = median(bareMs);
+    const double capsOver = median(capsMs), capsSun = median(capsSunMs);
     std::printf("window %d x %d, %zu frames each\n", g_renderer->width, g_renderer->height,
                 bareMs.size());
     std::printf("overview frame median:  %8.3f ms\n", over);
@@ -198,8 +232,10 @@ int main(int argc, char** argv)
     std::printf("bare loop median:       %8.3f ms\n", bare);
     std::printf("ratio overview/bare:    %8.3f\n", over / bare);
     std::printf("ratio facing sun/bare:  %8.3f\n", sun / bare);
-    std::printf("level at the caps:      %8.3f ms\n", atCaps);
-    std::printf("frame rate caps/level 1 overview: %.3f\n", over / atCaps);
+    std::printf("level at the caps overview:       %8.3f ms\n", capsOver);
+    std::printf("level at the caps facing the sun: %8.3f ms\n", capsSun);
+    std::printf("frame rate caps/level 1 overview: %.3f\n", over / capsOver);
+    std::printf("frame rate caps/level 1 facing the sun: %.3f\n", sun / capsSun);
     glfwTerminate();
     return 0;
 }

@@ -79,9 +79,11 @@ std::string workMemoryText(const std::string& fileName);
 
 // ---- A frame ----
 
-// Every frame draws, shadows and moves each mesh node of the active level:
-// a level may hold this many.
-constexpr std::size_t kMaxMeshNodes = 5000;
+// Every frame draws, shadows and moves each mesh node of the active level,
+// and draws the sun and its flares once for each mesh in each pass: a level
+// may hold this many. Chosen facing the sun, the dearest pose, where a level
+// at both caps keeps 0.125 of level 1's frame rate (450 gave 0.100).
+constexpr std::size_t kMaxMeshNodes = 400;
 std::string meshNodesText(const std::string& fileName);
 
 // The work of one frame's animation, counted for every node the frame works

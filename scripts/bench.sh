@@ -3,8 +3,9 @@
 #   start-up to the first frame: the game against a bare window and context;
 #   frame time on level 1, in the overview and facing the sun: the real
 #   renderer against a loop that only clears the shadow map and the window and
-#   swaps, and a level at the import's caps against level 1's overview
-#   (frame_bench interleaves all four);
+#   swaps, and a level at the import's caps against level 1 in both poses
+#   (frame_bench interleaves all five). FRAME_BENCH_MESH_NODES=<n> builds
+#   the caps level with n mesh nodes, to try a lower cap;
 #   a texture object of each shape: the resident memory the driver holds
 #   for it against what the levels' texture budget counts (fails when the
 #   count is below it).
@@ -32,7 +33,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
       printf "peak resident memory at the first frame: %.0f MB\n", rss / 1024
     }'\'' /tmp/startup.$$
   rm -f /tmp/startup.$$
-  ../bench/frame_bench 300 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
+  ../bench/frame_bench 100 > /tmp/frame.$$ 2>&1 || { cat /tmp/frame.$$; exit 1; }
   grep -E "^(window|overview|facing|bare loop|ratio|level at|frame rate)" /tmp/frame.$$
   rm -f /tmp/frame.$$
   ../bench/texture_object_bench

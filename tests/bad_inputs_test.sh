@@ -378,14 +378,14 @@ MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 380,000 textured triangles, just withi
 # Every frame draws each mesh node of the active level and animates it and
 # the nodes above it through the layers that drive them: level 1 in files
 # that once took minutes a frame. Played, or refused for a cap at start.
-OVER_MESH_NODES='^Error: The mesh nodes of level1\.fbx are more than the 5000 a level may hold$'
+OVER_MESH_NODES='^Error: The mesh nodes of level1\.fbx are more than the 400 a level may hold$'
 OVER_FRAME_WORK='^Error: The animation "Take" of level1\.fbx would take more than the 100000 steps of work a frame may take$'
-MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 1,000 mesh nodes below a chain of 999 nodes, 5,000 override layers" "runs" \
-    "'$TOOLS/bigfbx' layers override 999 1000 5000 level1.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes below a chain of 999 nodes, 5,000 override layers" "runs" \
+    "'$TOOLS/bigfbx' layers override 999 400 5000 level1.fbx" "^bound FBO!" "!Unable to import"
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 36,000 mesh nodes below a chain of 999 nodes, one layer" "exit 1" \
     "'$TOOLS/bigfbx' layers shared 999 36000 1 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
-MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 1,000 mesh nodes at the root, 100,000 layers" "exit 1" \
-    "'$TOOLS/bigfbx' layers 0 1000 100000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes at the root, 100,000 layers" "exit 1" \
+    "'$TOOLS/bigfbx' layers 0 400 100000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
 
 # Every name, file name and value the import copies from a file counts where
 # it is made, once for each copy; no step of the import costs a product of
@@ -396,8 +396,8 @@ OVER_TEXTURE_NAMES='^Error: The textures of level2\.fbx would take more than the
 OVER_SPLIT='^Error: The polygons of level2\.fbx have more corners than a level file may have: the squares of the corners of those of more than 4 add up to more than 1000000000 \(at the node "M0"\)$'
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 2,000 textures sharing a video whose names are a megabyte long" "exit 1" \
     "'$TOOLS/bigfbx' videonames 2000 1000000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_TEXTURE_NAMES"
-MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 models sharing a material of 10,000 textures" "runs" \
-    "'$TOOLS/bigfbx' sharedtextures 5000 10000 level2.fbx" "^bound FBO!" "Could not load: Textures/missing9999\.png$" \
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 400 models sharing a material of 10,000 textures" "runs" \
+    "'$TOOLS/bigfbx' sharedtextures 400 10000 level2.fbx" "^bound FBO!" "Could not load: Textures/missing9999\.png$" \
     "!Unable to import"
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: one concave polygon of 200,000 corners" "exit 1" \
     "'$TOOLS/bigfbx' polygon 200000 level2.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_SPLIT"
@@ -409,8 +409,8 @@ MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 Lambert materials over a templat
     "'$TOOLS/bigfbx' lamberts 5000 100000 level2.fbx" "^bound FBO!" "!Unable to import"
 MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 100,000 animation stacks and takes, half named as the active stack" "runs" \
     "'$TOOLS/bigfbx' stacks 100000 level2.fbx" "^bound FBO!" "!Unable to import"
-MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 5,000 models and stacks beside a megabyte-long shading model and active stack name" "runs" \
-    "'$TOOLS/bigfbx' longnames 5000 1000000 level2.fbx" "^bound FBO!" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "level2.fbx: 400 models and stacks beside a megabyte-long shading model and active stack name" "runs" \
+    "'$TOOLS/bigfbx' longnames 400 1000000 level2.fbx" "^bound FBO!" "!Unable to import"
 
 # A file whose header declares the newer time unit (141,120,000 ticks a
 # second) plays its animation at the speed it gives, not 327 times faster:

@@ -16,14 +16,32 @@ click_at "$win" 341 680
 wait_for_line "^Valid object ID 36 chosen\.$"
 grep -qx "36" <(game_output) || fail "the picked id is not printed"
 screenshot "$win" "$ARTIFACTS/overview_before.png"; region "$ARTIFACTS/overview_before.png" /tmp/before.$$.png
-press "$win" w
-sleep 0.5
-screenshot "$win" "$ARTIFACTS/overview_slid.png"; region "$ARTIFACTS/overview_slid.png" /tmp/slid.$$.png
-press "$win" Down
-sleep 0.5
-screenshot "$win" "$ARTIFACTS/overview_undone.png"; region "$ARTIFACTS/overview_undone.png" /tmp/undone.$$.png
-moved=$(differs /tmp/before.$$.png /tmp/slid.$$.png)
-back=$(differs /tmp/before.$$.png /tmp/undone.$$.png)
+
+# Holds a key down until the block's region, against the picture before the
+# slide, has changed in more pixels than $3 ("more") or fewer ("fewer"), or
+# 30 s have passed: the overview's keys act once a press, and on a loaded
+# machine a frame can outlast a short press or a fixed wait. Leaves the last
+# region in $2, the window in overview_$5.png, and the count in CHANGED.
+hold_until() {
+    local key=$1 shot=$2 way=$3 limit=$4 end_us
+    end_us=$(deadline 30)
+    xdotool keydown --window "$win" "$key"
+    while :; do
+        screenshot "$win" "$shot.full.png"; region "$shot.full.png" "$shot"
+        CHANGED=$(differs /tmp/before.$$.png "$shot")
+        if [ "$way" = more ]; then [ "$CHANGED" -gt "$limit" ] && break
+        else [ "$CHANGED" -lt "$limit" ] && break; fi
+        before "$end_us" || break
+        sleep 0.2
+    done
+    xdotool keyup --window "$win" "$key" 2>/dev/null || xdotool keyup "$key"
+    mv "$shot.full.png" "$ARTIFACTS/overview_$5.png"
+    sleep 0.2
+}
+hold_until w /tmp/slid.$$.png more 2000 slid
+moved=$CHANGED
+hold_until Down /tmp/undone.$$.png fewer 200 undone
+back=$CHANGED
 rm -f /tmp/before.$$.png /tmp/slid.$$.png /tmp/undone.$$.png
 [ "$moved" -gt 2000 ] || fail "W did not move the block (changed pixels: $moved)"
 [ "$back" -lt 200 ] || fail "Down did not put the block back (changed pixels: $back)"
