@@ -101,8 +101,7 @@ void PropertyLinks::add(const ufbx_node& node, LinkResolver& resolver)
     resolved_[node.typed_id] = 1;
     const ufbx_element& element = node.element;
     for (std::uint8_t slot = 0; slot <= kRotationOrderSlot; ++slot) {
-        const char* name = slot < kRotationOrderSlot ? kTransformProperties[slot].name : "RotationOrder";
-        const ufbx_prop* p = ufbx_find_prop(&element.props, name);
+        const ufbx_prop* p = ufbx_find_prop(&element.props, slotName(slot));
         if (!isLinked(p)) continue;
         const LinkResolver::End end = resolver.resolve(element, p->name.data);
         Link link;
@@ -231,9 +230,16 @@ std::size_t FrameWork::nodeSteps() const
 
 PropertyLinks FrameWork::resolveLinks()
 {
-    PropertyLinks links(file_.nodes.count);
-    LinkResolver resolver(file_);
-    for (const ufbx_node* node : nodes_) links.add(*node, resolver);
+    // Most files link none of these: they make no index and keep nothing.
+    bool anyLinked = false;
+    for (const ufbx_node* node : nodes_)
+        for (std::uint8_t slot = 0; slot <= kRotationOrderSlot && !anyLinked; ++slot)
+            anyLinked = isLinked(ufbx_find_prop(&node->element.props, slotName(slot)));
+    PropertyLinks links(anyLinked ? file_.nodes.count : 0);
+    if (anyLinked) {
+        LinkResolver resolver(file_);
+        for (const ufbx_node* node : nodes_) links.add(*node, resolver);
+    }
     links.done();
     for (const ufbx_node* node : nodes_) {
         const PropertyLinks::Span linked = links.of(*node);

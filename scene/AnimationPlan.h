@@ -1,7 +1,8 @@
 // Which layers of an animation stack drive which node of a file, which of a
-// node's transform properties are animated, and what a frame's animation
-// works through under the rule of scene/LevelLimits.h. One account, which
-// the evaluator blends by and the import checks a frame's work by.
+// node's transform properties are animated, where a linked one takes its
+// value from, and what a frame's animation works through under the rule of
+// scene/LevelLimits.h. One account, which the evaluator blends by and the
+// import checks a frame's work by.
 #pragma once
 
 #include "scene/FbxKit.h"
@@ -63,6 +64,11 @@ inline constexpr std::uint32_t kMaxMoreLinks = 1000;
 inline constexpr std::uint32_t kCycleLinks = kMaxMoreLinks + 1;
 // The slot of "RotationOrder" beside those of kTransformProperties.
 inline constexpr std::uint8_t kRotationOrderSlot = std::size(kTransformProperties);
+// The name of the property in a slot.
+inline const char* slotName(std::uint8_t slot)
+{
+    return slot < kRotationOrderSlot ? kTransformProperties[slot].name : "RotationOrder";
+}
 
 // Where each linked property of a file ends, found as ufbx finds it, each
 // chain followed once: a property whose link leads to one already resolved

@@ -264,7 +264,8 @@ EndValue endValue(const fbxscene::PropertyLinks::Link& link, const LayerRuns& pl
             blendRotationAsUfbx(plan.whole, *end.src, end.src_prop.data, seconds, rotationOrder(order.value_int));
         return {rotation, integerOf(rotation.x)};
     }
-    const ufbx_prop value = ufbx_evaluate_prop_len(&plan.whole, end.src, end.src_prop.data, end.src_prop.length, seconds);
+    const ufbx_prop value =
+        ufbx_evaluate_prop_len(&plan.whole, end.src, end.src_prop.data, end.src_prop.length, seconds);
     return {value.value_vec3, value.value_int};
 }
 
