@@ -50,7 +50,8 @@ struct Scene {
         std::string props;
         if (blendMode >= 0) props += "\t\t\tP: \"BlendMode\", \"enum\", \"\", \"\"," + std::to_string(blendMode) + "\n";
         if (weight >= 0) props += "\t\t\tP: \"Weight\", \"Number\", \"\", \"A\"," + std::to_string(weight) + "\n";
-        objects += "\tAnimationLayer: " + std::to_string(id) + ", \"AnimLayer::L" + std::to_string(id) + "\", \"\" {\n" +
+        objects += "\tAnimationLayer: " + std::to_string(id) + ", \"AnimLayer::L" + std::to_string(id) +
+                   "\", \"\" {\n" +
                    (props.empty() ? "" : "\t\tProperties70:  {\n" + props + "\t\t}\n") + "\t}\n";
         links += "\tC: \"OO\"," + std::to_string(id) + "," + std::to_string(stack) + "\n";
         return id;
@@ -66,7 +67,8 @@ struct Scene {
         for (int c = 0; c < 3; ++c)
             props += std::string("\t\t\tP: \"") + channels[c] + "\", \"Number\", \"\", \"A\"," +
                      std::to_string(from[c]) + "\n";
-        objects += "\tAnimationCurveNode: " + std::to_string(node) + ", \"AnimCurveNode::V\", \"\" {\n\t\tProperties70:  {\n" +
+        objects += "\tAnimationCurveNode: " + std::to_string(node) +
+                   ", \"AnimCurveNode::V\", \"\" {\n\t\tProperties70:  {\n" +
                    props + "\t\t}\n\t}\n";
         links += "\tC: \"OO\"," + std::to_string(node) + "," + std::to_string(layer) + "\n";
         links += "\tC: \"OP\"," + std::to_string(node) + "," + std::to_string(element) + ",\"" + property + "\"\n";
@@ -205,7 +207,8 @@ Matrix ufbxGlobal(const ufbx_scene& scene, double seconds)
 void expectNear(const Matrix& got, const Matrix& want, const char* what)
 {
     for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[r][i], want[r][i], 1e-9) << what << ", column " << r << ", row " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[r][i], want[r][i], 1e-9) << what << ", column " << r << ", row " << i;
 }
 
 TEST(LinkedProperties, TakeWhatUfbxGivesUnderTheWholeStack)
