@@ -334,6 +334,7 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
     const PropertyLinks::Link* orderLink = linked.find(fbxscene::kRotationOrderSlot);
     const bool orderLinked = orderLink && orderLink->end;
     ufbx_rotation_order order = UFBX_ROTATION_ORDER_XYZ;
+    if (orderLink && !orderLinked) work_.links += orderLink->links;
     if (orderLinked) {
         order = rotationOrder(endValue(*orderLink, *layers, seconds, work_).integer);
         t.rotationOrder = order;
@@ -347,6 +348,8 @@ KFbxNodeTransform KFbxAnimEvaluator::GetNodeTransformAt(const KFbxNode* node, KT
         const char* name = property.name;
         const ufbx_prop* own = ufbx_find_prop(&element.props, name);
         const PropertyLinks::Link* link = linked.find(slot);
+        // A cycle counts the links ufbx would follow before giving up.
+        if (link && !link->end) work_.links += link->links;
         ufbx_vec3 animated;
         if (link && link->end) {
             animated = endValue(*link, *layers, seconds, work_).vector;

@@ -177,15 +177,18 @@ TEST(FrameCaps, FrameWorkUpToTheCap)
 
 // A linked property takes the value of the end of its chain of links under
 // the whole stack: its links and the stack's layers count, whether a layer
-// drives its node or not. 100 mesh nodes, 10 of them with their nine
-// transform properties (each with a curve node of its own in the first of 110
-// layers) linked to the head of a chain of 999 more links: 100 + 90 x (1000 +
-// 110) steps, the cap. Past the cap by one: one of the properties linked
-// through one link more. A frame of the file at the cap does as much work.
+// drives its node or not. 208 mesh nodes, 10 of them with their nine
+// transform properties (each with a curve node of its own in the first of
+// 110 layers) linked to the head of a chain of 999 more links, 1000 + 110
+// steps each; but one property's link leads into a cycle, which counts the
+// 1,001 links ufbx follows and blends its own curve node through the first
+// layer: 208 + 89 x 1110 + 1001 + 1 steps, the cap. Past the cap by one: one
+// of the properties linked through one link more. A frame of the file at the
+// cap does as much work.
 TEST(FrameCaps, LinkedPropertiesCountTheirLinksAndTheStack)
 {
-    const long long meshes = 100, linkedMeshes = 10, links = 1000, layers = 110;
-    ASSERT_EQ(meshes + 9 * linkedMeshes * (links + layers), static_cast<long long>(kMaxFrameWork))
+    const long long meshes = 208, linkedMeshes = 10, links = 1000, layers = 110;
+    ASSERT_EQ(meshes + (9 * linkedMeshes - 1) * (links + layers) + 1001 + 1, static_cast<long long>(kMaxFrameWork))
         << "the file must stand at the cap";
     for (const bool past : {false, true}) {
         SCOPED_TRACE(past);
@@ -194,13 +197,16 @@ TEST(FrameCaps, LinkedPropertiesCountTheirLinksAndTheStack)
         for (long long k = 1; k < links; ++k)
             file.linkProperty(chain, chain, "P" + std::to_string(k + 1), "P" + std::to_string(k));
         if (past) file.linkProperty(chain, chain, "P1", "Q");
+        file.linkProperty(chain, chain, "C2", "C1");
+        file.linkProperty(chain, chain, "C1", "C2");
         std::vector<long long> driven;
         for (long long i = 0; i < meshes; ++i) {
             const long long mesh = file.model("M" + std::to_string(i), 0, true);
             if (i >= linkedMeshes) continue;
             for (const long long value : file.channels(mesh)) driven.push_back(value);
             for (int c = 0; c < 9; ++c)
-                file.linkProperty(chain, mesh, past && i == 0 && c == 0 ? "Q" : "P1", kChannels[c]);
+                file.linkProperty(chain, mesh, i == 1 && c == 0 ? "C1" : past && i == 0 && c == 0 ? "Q" : "P1",
+                                  kChannels[c]);
         }
         const long long stack = file.object("AnimationStack", "AnimStack", "Take");
         for (long long i = 0; i < layers; ++i) {
