@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,38 @@ TEST(LinkedProperties, TakeWhatUfbxGivesUnderTheWholeStack)
                           .value_int,
                       c.linkedOrder ? UFBX_ROTATION_ORDER_ZYX : UFBX_ROTATION_ORDER_XYZ);
         }
+    }
+}
+
+// A and B each take their rotation order from the other's rotation, which a
+// second layer composes over the first in that order: ufbx's own evaluation
+// of either would evaluate the other's rotation for its order, and so on
+// until the stack runs out. The kit evaluates the end's rotation with the
+// end's own order, once.
+TEST(LinkedProperties, RotationOrdersTakenFromEachOthersRotation)
+{
+    Scene s;
+    const std::string rotation = "\t\t\tP: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\",10,20,30\n"
+                                 "\t\t\tP: \"RotationOrder\", \"enum\", \"\", \"\",0\n";
+    const long long a = s.node("A", true, rotation), b = s.node("B", true, rotation);
+    const long long base = s.layer(), second = s.layer();
+    for (const long long node : {a, b}) {
+        s.animate(base, node, "Lcl Rotation", {10, 20, 30}, 10);
+        s.animate(second, node, "Lcl Rotation", {40, 50, 60}, 40);
+    }
+    s.link(b, "Lcl Rotation", a, "RotationOrder");
+    s.link(a, "Lcl Rotation", b, "RotationOrder");
+    std::string error;
+    KFbxScene* scene = kitImport(s.write("round"), &error);
+    ASSERT_NE(scene, nullptr) << error;
+    scene->GetEvaluator()->SetContext(
+        KFbxCast<KFbxAnimStack>(scene->FindSrcObject(KFbxAnimStack::ClassId, "Take", 0)));
+    for (const char* name : {"A", "B"}) {
+        SCOPED_TRACE(name);
+        const KFbxXMatrix m =
+            scene->GetEvaluator()->GetNodeGlobalTransform(findNode(scene->GetRootNode(), name), KTime(0));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(m.Get(r, c)));
     }
 }
 
