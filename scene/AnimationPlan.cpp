@@ -95,6 +95,51 @@ LinkResolver::End LinkResolver::resolve(const ufbx_element& element, const char*
     return {entries_[resolved.last].link, resolved.state};
 }
 
+bool PropertyLinks::Key::before(const Key& other) const
+{
+    if (element != other.element || name != other.name) return less(element, name, other.element, other.name);
+    return followsOrder < other.followsOrder;
+}
+
+std::uint32_t PropertyLinks::endOf(const ufbx_element& element, const char* name, std::size_t length,
+                                   bool followsOrder, LinkResolver& resolver)
+{
+    const Key key{&element, name, followsOrder, 0};
+    const auto known = made_.find(key);
+    if (known != made_.end()) return known->second;
+    const std::uint32_t index = static_cast<std::uint32_t>(ends_.size());
+    made_.emplace(key, index);
+    End end;
+    end.element = &element;
+    end.name = name;
+    end.prop = ufbx_find_prop_len(&element.props, name, length);
+    end.rotation = std::strcmp(name, "Lcl Rotation") == 0;
+    end.scaling = std::strcmp(name, "Lcl Scaling") == 0;
+    end.followsOrder = followsOrder;
+    ends_.push_back(end);
+    if (!end.rotation) return index;
+    // ufbx's blend of a rotation takes the order of the end's element under
+    // the whole stack, following its link too; the order's end, a rotation
+    // in turn, takes its element's own order, where ufbx would go on.
+    const ufbx_prop* order = ufbx_find_prop(&element.props, "RotationOrder");
+    std::uint32_t orderEnd = kNoEnd, orderLinks = 0;
+    if (followsOrder && isLinked(order)) {
+        const LinkResolver::End linked = resolver.resolve(element, order->name.data);
+        orderLinks = linked.links;
+        if (linked.last)
+            orderEnd = endOf(*linked.last->src, linked.last->src_prop.data, linked.last->src_prop.length, false,
+                             resolver);
+    }
+    if (orderEnd == kNoEnd && order && (order->flags & (UFBX_PROP_FLAG_ANIMATED | UFBX_PROP_FLAG_CONNECTED)))
+        orderEnd = endOf(element, order->name.data, order->name.length, false, resolver);
+    End& made = ends_[index];
+    made.order = orderEnd;
+    made.orderLinks = orderLinks;
+    if (order && order->value_int >= 0 && order->value_int <= UFBX_ROTATION_ORDER_SPHERIC)
+        made.staticOrder = static_cast<std::uint8_t>(order->value_int);
+    return index;
+}
+
 void PropertyLinks::add(const ufbx_node& node, LinkResolver& resolver)
 {
     if (node.typed_id >= resolved_.size() || resolved_[node.typed_id]) return;
@@ -106,23 +151,12 @@ void PropertyLinks::add(const ufbx_node& node, LinkResolver& resolver)
         const LinkResolver::End end = resolver.resolve(element, p->name.data);
         Link link;
         link.slot = slot;
-        link.end = end.last;
         link.links = end.links;
         if (end.last) {
-            link.walks = 1;
-            // ufbx's blend of a rotation takes the order of the end's element
-            // through the whole stack, following its link too.
-            const ufbx_string& endName = end.last->src_prop;
-            if (std::strcmp(endName.data, "Lcl Rotation") == 0) {
-                const ufbx_element& endElement = *end.last->src;
-                const ufbx_prop* order = ufbx_find_prop(&endElement.props, "RotationOrder");
-                if (isAnimated(order) || isLinked(order)) ++link.walks;
-                if (isLinked(order)) {
-                    const LinkResolver::End orderEnd = resolver.resolve(endElement, order->name.data);
-                    link.endOrder = orderEnd.last;
-                    link.links += orderEnd.links;
-                }
-            }
+            link.end = endOf(*end.last->src, end.last->src_prop.data, end.last->src_prop.length, true, resolver);
+            const End& to = ends_[link.end];
+            link.links += to.orderLinks;
+            link.walks = to.order == kNoEnd ? 1 : 2;
         }
         added_.emplace_back(node.typed_id, link);
     }
@@ -141,11 +175,14 @@ void PropertyLinks::done()
     first_[resolved_.size()] = static_cast<std::uint32_t>(links_.size());
     added_.clear();
     added_.shrink_to_fit();
+    byAddress_.reserve(made_.size());
+    for (const auto& [key, index] : made_) byAddress_.push_back(Key{key.element, key.name, key.followsOrder, index});
+    made_.clear();
 }
 
 // ---- Layers that drive nodes ----
 
-LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), whole(stack)
+LayerRuns::LayerRuns(const ufbx_anim& stack, const PropertyLinks* links) : anim(&stack), whole(stack)
 {
     whole.ignore_connections = true;
     // Counted first, then filled, so each node's run is one piece.
@@ -177,6 +214,32 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), whole(stack)
         places[run.begin + run.count++] = place;
         run.weighted = run.weighted || weighted[place];
     });
+    // The ends' layers, gathered once: a frame finds none by name.
+    const std::size_t ends = links ? links->ends().size() : 0;
+    endFirst.assign(ends + 1, 0);
+    if (ends > 0) {
+        std::vector<std::pair<std::uint32_t, Driven>> found;
+        for (std::uint32_t place = 0; place < stack.layers.count; ++place) {
+            const ufbx_anim_prop* previous = nullptr;
+            for (const ufbx_anim_prop& driven : stack.layers.data[place]->anim_props) {
+                // ufbx takes a layer's first value for a property.
+                const bool again = previous && previous->element == driven.element &&
+                                   previous->prop_name.data == driven.prop_name.data;
+                if (!driven.element || again) continue;
+                previous = &driven;
+                links->eachEnd(driven.element, driven.prop_name.data,
+                               [&](std::uint32_t end) { found.push_back({end, {place, driven.anim_value}}); });
+            }
+        }
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        endDriven.reserve(found.size());
+        std::size_t k = 0;
+        for (std::uint32_t end = 0; end < ends; ++end) {
+            endFirst[end] = static_cast<std::uint32_t>(endDriven.size());
+            for (; k < found.size() && found[k].first == end; ++k) endDriven.push_back(found[k].second);
+        }
+        endFirst[ends] = static_cast<std::uint32_t>(endDriven.size());
+    }
     if (stack.override_layer_weights.count > 0) {
         weights.resize(total);
         for (std::size_t k = 0; k < total; ++k)
@@ -248,7 +311,7 @@ PropertyLinks FrameWork::resolveLinks()
             // A property that takes the end's value is not blended through
             // the node's layers; one in a cycle blends its own animation.
             if (isAnimated(ufbx_find_prop(&node->element.props, kTransformProperties[slot].name)) &&
-                !(link && link->end))
+                !(link && link->end != PropertyLinks::kNoEnd))
                 ++animated_[node->typed_id];
         }
         for (const PropertyLinks::Link* link = linked.begin; link != linked.end; ++link) {

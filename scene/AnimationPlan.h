@@ -8,9 +8,11 @@
 #include "scene/FbxKit.h"
 #include "scene/SceneFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -114,18 +116,34 @@ private:
 // The linked properties (transform properties and RotationOrder) of the
 // nodes a frame works out, each with the end ufbx takes its value from.
 // Resolved at import, after the mesh nodes are counted; a node the import
-// left out (no frame works it out) has none resolved.
+// left out (no frame works it out) has none resolved. Each property an end
+// is, is found once by its name, so that a frame evaluates ends without
+// searching names (ufbx compares them, however long, each time).
 class PropertyLinks {
 public:
+    static constexpr std::uint32_t kNoEnd = ~std::uint32_t(0);
+
+    // A property some link ends at, evaluated as ufbx evaluates it under the
+    // whole stack, its own links left aside.
+    struct End {
+        const ufbx_element* element = nullptr;
+        const char* name = nullptr;     // as ufbx keeps it
+        const ufbx_prop* prop = nullptr;  // null when the element has none: ufbx gives 0
+        bool rotation = false;          // "Lcl Rotation" or "Lcl Scaling": ufbx composes them
+        bool scaling = false;
+        bool followsOrder = false;      // its rotation order follows the element's link
+        // A rotation's order: the end that gives it, or kNoEnd for the
+        // element's own value, staticOrder.
+        std::uint32_t order = kNoEnd;
+        std::uint8_t staticOrder = 0;
+        std::uint32_t orderLinks = 0;   // links to the end of the order
+    };
     struct Link {
-        // The last link of the chain; null for a cycle, whose property
-        // blends its own animation.
-        const ufbx_connection* end = nullptr;
-        // When the end is an "Lcl Rotation" whose element's RotationOrder is
-        // linked as well: that one's last link (ufbx's blend of the rotation
-        // evaluates that order through the whole stack).
-        const ufbx_connection* endOrder = nullptr;
-        // The links of both chains as ufbx follows them.
+        // The end ufbx takes the value from; kNoEnd for a cycle, whose
+        // property blends its own animation.
+        std::uint32_t end = kNoEnd;
+        // The links to the end as ufbx follows them, with those to its
+        // rotation order; a cycle's that ufbx follows before it gives up.
         std::uint32_t links = 0;
         // kTransformProperties' index, or kRotationOrderSlot.
         std::uint8_t slot = 0;
@@ -160,12 +178,38 @@ public:
         if (!resolved(node)) return {};
         return {links_.data() + first_[node.typed_id], links_.data() + first_[node.typed_id + 1]};
     }
+    const std::vector<End>& ends() const { return ends_; }
+
+    // The ends (their indices) that are the property of that element.
+    template <class Visit>
+    void eachEnd(const ufbx_element* element, const char* name, Visit&& visit) const
+    {
+        auto at = std::lower_bound(byAddress_.begin(), byAddress_.end(), Key{element, name, false, 0},
+                                   [](const Key& a, const Key& b) { return a.before(b); });
+        for (; at != byAddress_.end() && at->element == element && at->name == name; ++at) visit(at->end);
+    }
 
 private:
+    struct Key {
+        const ufbx_element* element;
+        const char* name;
+        bool followsOrder;
+        std::uint32_t end;
+        bool before(const Key& other) const;
+    };
+    struct Before {
+        bool operator()(const Key& a, const Key& b) const { return a.before(b); }
+    };
+    std::uint32_t endOf(const ufbx_element& element, const char* name, std::size_t length, bool followsOrder,
+                        LinkResolver& resolver);
+
     std::vector<std::uint32_t> first_;  // by typed id, then one past the last
     std::vector<char> resolved_;        // by typed id
     std::vector<std::pair<std::uint32_t, Link>> added_;
+    std::map<Key, std::uint32_t, Before> made_;  // the ends, while links are added
     std::vector<Link> links_;
+    std::vector<End> ends_;
+    std::vector<Key> byAddress_;  // the ends by element and name address
 };
 
 // ---- Layers that drive nodes ----
@@ -232,8 +276,17 @@ struct LayerRuns {
     std::vector<const ufbx_anim_layer*> layers;
     std::vector<std::uint32_t> places;  // each layer's place in the stack
     std::vector<ufbx_real> weights;     // the stack's override weights, when it has any, by place
+    // For each end of the scene's links (PropertyLinks::ends), the layers
+    // that drive it, in stack order, each with the value it drives it by.
+    struct Driven {
+        std::uint32_t place;
+        const ufbx_anim_value* value;
+    };
+    std::vector<std::uint32_t> endFirst;  // by end, then one past the last
+    std::vector<Driven> endDriven;
 
-    explicit LayerRuns(const ufbx_anim& stack);
+    // links: those of the scene the stack's file filled, or null.
+    LayerRuns(const ufbx_anim& stack, const PropertyLinks* links);
 
     Run runOf(const ufbx_node& node) const { return node.typed_id < runs.size() ? runs[node.typed_id] : Run(); }
     // The stack as ufbx sees it, with only the node's run of layers and its
@@ -241,6 +294,11 @@ struct LayerRuns {
     ufbx_anim animOf(const Run& run) const;
     // The run without `empty`, for the kit's own blend.
     NodeLayers driving(const Run& run) const;
+    // The layers that drive an end.
+    std::pair<const Driven*, const Driven*> drivingEnd(std::uint32_t end) const
+    {
+        return {endDriven.data() + endFirst[end], endDriven.data() + endFirst[end + 1]};
+    }
 };
 
 // ---- A frame's work ----

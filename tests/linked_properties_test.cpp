@@ -101,11 +101,14 @@ struct Scene {
     }
 };
 
-// What takes A's translation: B's (moved 0 -> 10 along x over the second by
+// What A takes: B's translation (moved 0 -> 10 along x over the second by
 // a layer that drives only B), straight or through a chain of `chain` links
 // over properties P1 ... P<chain> of the node "Chain" (P<chain> moved as B
-// is); or a cycle P1 -> P2 -> P1.
-enum class Source { B, Chain, Cycle };
+// is), or a cycle P1 -> P2 -> P1; B's translation, still at (3, 0, 0); a
+// property B does not have; B's rotation, which a second layer composes
+// over the first in the order B takes from C's, which a layer sets to ZXY;
+// B's scaling, which a layer of blend mode 2 at 30 % blends over the first.
+enum class Source { B, Chain, Cycle, Still, Missing, Rotation, Scaling };
 
 struct Case {
     const char* name;
@@ -128,6 +131,10 @@ const Case kCases[] = {
     {"chain of 1,001 links, the most ufbx follows", Source::Chain, 1001, true, false, false, 10, 0},
     {"chain of 1,002 links, which ufbx gives up on", Source::Chain, 1002, true, false, false, 0, 7},
     {"cycle", Source::Cycle, 0, true, false, false, 0, 7},
+    {"link to a property that does not move", Source::Still, 1, true, false, false, 3, 0},
+    {"link to a property the source does not have", Source::Missing, 1, true, false, false, 0, 0},
+    {"link to a rotation composed in a linked order", Source::Rotation, 1, true, false, false, 0, 7},
+    {"link to a scaling blended by a layer at 30 %", Source::Scaling, 1, true, false, false, 0, 7},
 };
 
 // A layer added at the end of the stack that moves only the node "C".
@@ -147,8 +154,12 @@ std::string writeCase(const Case& c, const Elsewhere& e, const std::string& file
     const long long a = s.node("A", true,
                                "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0,0,0\n"
                                "\t\t\tP: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\",10,20,30\n"
+                               "\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",1,1,1\n"
                                "\t\t\tP: \"RotationOrder\", \"enum\", \"\", \"\",0\n");
-    const long long b = s.node("B", false);
+    const long long b = s.node("B", false,
+                               c.source == Source::Still
+                                   ? "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",3,0,0\n"
+                                   : "");
     const long long other = s.node("C", false);
     const long long base = s.layer();
     const long long moving = s.layer();
@@ -156,6 +167,20 @@ std::string writeCase(const Case& c, const Elsewhere& e, const std::string& file
     if (c.source == Source::B) {
         s.animate(moving, b, "Lcl Translation", {0, 0, 0}, 10);
         s.link(b, "Lcl Translation", a, "Lcl Translation");
+    } else if (c.source == Source::Still) {
+        s.link(b, "Lcl Translation", a, "Lcl Translation");
+    } else if (c.source == Source::Missing) {
+        s.link(b, "Missing", a, "Lcl Translation");
+    } else if (c.source == Source::Rotation) {
+        s.animate(base, b, "Lcl Rotation", {10, 20, 30}, 10);
+        s.animate(moving, b, "Lcl Rotation", {40, 50, 60}, 40);
+        s.animate(moving, other, "RotationOrder", {4, 0, 0}, 4);
+        s.link(other, "RotationOrder", b, "RotationOrder");
+        s.link(b, "Lcl Rotation", a, "Lcl Rotation");
+    } else if (c.source == Source::Scaling) {
+        s.animate(base, b, "Lcl Scaling", {2, 2, 2}, 2);
+        s.animate(s.layer(2, 30), b, "Lcl Scaling", {4, 1, 1}, 4);
+        s.link(b, "Lcl Scaling", a, "Lcl Scaling");
     } else {
         const long long chain = s.node("Chain", false);
         const int last = c.source == Source::Cycle ? 2 : c.chain;
