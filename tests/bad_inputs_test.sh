@@ -394,7 +394,7 @@ MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes at the root, 100,000 la
 LINKED='each of their 9 transform properties animated and linked to the head of'
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 5,000 mesh nodes, $LINKED a 1,000-link chain of property links" "exit 1" \
     "'$TOOLS/bigfbx' linkchain 5000 1000 0 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
-MEMORY_MB=1000 TIME_S=30 row "level1.fbx: the same with 10 KB property names sharing a prefix (a 32 MB file)" "exit 1" \
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: the same with 10 KB property names sharing a prefix (a 33 MB file)" "exit 1" \
     "'$TOOLS/bigfbx' linkchain 5000 1000 10000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), $LINKED a 1,000-link chain of property links" "exit 1" \
     "'$TOOLS/bigfbx' linkchain 400 1000 0 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
@@ -402,6 +402,10 @@ MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), the same wit
     "'$TOOLS/bigfbx' linkchain 400 1000 10000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), $LINKED a 20-link chain of 10 KB property names" "runs" \
     "'$TOOLS/bigfbx' linkchain 400 20 10000 level1.fbx" "^bound FBO!" "!Unable to import"
+# ufbx finds a property's animation by comparing names; a frame takes the
+# ends' values from what the import found once (once 1.7 s a frame).
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), each of their 9 transform properties animated and linked to one of 1,000 animated properties of 10 KB names sharing a prefix" "runs" \
+    "'$TOOLS/bigfbx' linkchain 400 1 10000 999 level1.fbx" "^bound FBO!" "!Unable to import"
 
 # Every name, file name and value the import copies from a file counts where
 # it is made, once for each copy; no step of the import costs a product of

@@ -68,7 +68,7 @@
        material whose ShadingModel record is <bytes> long, and <count>
        animation stacks S0, S1, ... beside an ActiveAnimStackName of <bytes>
        that names none of them.
-     bigfbx linkchain <meshes> <chain> <namebytes> <file>
+     bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file>
        Binary 7.4: <meshes> models at the root, each with a one-triangle
        mesh of its own, sharing one material; each of their nine transform
        properties is driven by a curve node of its own (without curves) in
@@ -76,7 +76,8 @@
        "Head" of a null model "Chain". Head takes its value from a chain of
        <chain> links over Chain's properties L1, L2, ..., each name
        <namebytes> long (a prefix they share, then the number) when that is
-       longer. The last is driven by a curve node holding (1, 1, 1). */
+       longer. The last is driven by a curve node holding (1, 1, 1), and so
+       are <others> more properties of Chain, named on from it. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1116,7 +1117,8 @@ static size_t chainName(char* out, size_t bytes, unsigned long k)
     return pad + n;
 }
 
-static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, unsigned long nameBytes)
+static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, unsigned long nameBytes,
+                          unsigned long others)
 {
     static const char* const channels[9] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling",
                                             "RotationOffset", "RotationPivot", "ScalingOffset",
@@ -1136,13 +1138,15 @@ static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, un
     end(&b, classedObject(&b, "AnimationLayer", LAYER_ID, "", "AnimLayer"), 1);
     for (i = 0; i < 9 * meshes; ++i)
         end(&b, classedObject(&b, "AnimationCurveNode", VALUE_ID + i, "V", "AnimCurveNode"), 1);
-    at = classedObject(&b, "AnimationCurveNode", endValue, "V", "AnimCurveNode");
-    props = beginSection(&b, "Properties70");
-    numberProperty(&b, "d|X", 1.0);
-    numberProperty(&b, "d|Y", 1.0);
-    numberProperty(&b, "d|Z", 1.0);
-    end(&b, props, 1);
-    end(&b, at, 1);
+    for (i = 0; i <= others; ++i) {
+        at = classedObject(&b, "AnimationCurveNode", endValue + i, "V", "AnimCurveNode");
+        props = beginSection(&b, "Properties70");
+        numberProperty(&b, "d|X", 1.0);
+        numberProperty(&b, "d|Y", 1.0);
+        numberProperty(&b, "d|Z", 1.0);
+        end(&b, props, 1);
+        end(&b, at, 1);
+    }
     end(&b, section, 1);
 
     section = beginSection(&b, "Connections");
@@ -1167,6 +1171,11 @@ static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, un
     connection(&b, endValue, LAYER_ID, NULL);
     if (chain > 0) connection(&b, endValue, chainModel, name);
     else connection(&b, endValue, chainModel, "Head");
+    for (i = 1; i <= others; ++i) {
+        chainName(next, nameBytes, chain + i);
+        connection(&b, endValue + i, LAYER_ID, NULL);
+        connection(&b, endValue + i, chainModel, next);
+    }
     end(&b, section, 1);
     free(name);
     free(next);
@@ -1178,19 +1187,21 @@ static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, un
     return writeOut(f, &b);
 }
 
-/* bigfbx linkchain <meshes> <chain> <namebytes> <file> */
+/* bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file> */
 static int linkChainMode(int argc, char** argv)
 {
-    unsigned long meshes, chain, nameBytes;
+    unsigned long meshes, chain, nameBytes, others;
     FILE* f;
-    if (argc != 6) return 2;
+    if (argc != 6 && argc != 7) return 2;
     meshes = strtoul(argv[2], NULL, 10);
     chain = strtoul(argv[3], NULL, 10);
     nameBytes = strtoul(argv[4], NULL, 10);
-    if (meshes == 0 || meshes > 1000000UL || chain > 1000000UL || nameBytes > 1000000UL) return 2;
-    f = create(argv[5]);
+    others = argc == 7 ? strtoul(argv[5], NULL, 10) : 0;
+    if (meshes == 0 || meshes > 1000000UL || chain > 1000000UL || nameBytes > 1000000UL || others > 1000000UL)
+        return 2;
+    f = create(argv[argc - 1]);
     if (!f) return 1;
-    return finish(f, writeLinkChain(f, meshes, chain, nameBytes), argv[5]);
+    return finish(f, writeLinkChain(f, meshes, chain, nameBytes, others), argv[argc - 1]);
 }
 
 int main(int argc, char** argv)
@@ -1238,7 +1249,7 @@ int main(int argc, char** argv)
                         "       bigfbx textures <count> <file>\n"
                         "       bigfbx videotextures <count> <image> <file>\n"
                         "       bigfbx layers [override] [shared] [moved=<n>] <chain> <meshes> <layers> <file>\n"
-                        "       bigfbx linkchain <meshes> <chain> <namebytes> <file>\n");
+                        "       bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file>\n");
         return 2;
     }
     count = strtoul(argv[2], NULL, 10);
