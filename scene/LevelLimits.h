@@ -97,7 +97,8 @@ constexpr std::size_t nodeSteps(std::size_t nodes)
     return nodes;
 }
 // For each layer that drives such a node, 1 for each of the node's animated
-// transform properties: each such pair is one step of the blend.
+// transform properties not linked to another: each such pair is one step of
+// the blend.
 constexpr std::size_t drivenLayerSteps(std::size_t animatedProperties)
 {
     return animatedProperties;
