@@ -17,7 +17,7 @@ std::string quoted(std::string_view name);
 
 // Nodes may be nested this deep below the root; a deeper file is refused.
 constexpr int kMaxNodeDepth = 1000;
-std::string nodeDepthText();
+std::string nodeDepthText(const std::string& fileName);
 
 // Level files are read a piece at a time; a larger one would only take time.
 constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
