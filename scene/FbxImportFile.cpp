@@ -1,6 +1,7 @@
 #include "scene/FbxImportFile.h"
 
 #include "platform/FileRead.h"
+#include "scene/FbxImportNodes.h"
 #include "scene/FbxImportValues.h"
 #include "scene/LevelLimits.h"
 
@@ -13,12 +14,14 @@ namespace fbxscene {
 
 namespace {
 
-// ufbx's reason in the game's words where the game has its own.
+// ufbx's reason in the game's words where the game has its own, else its
+// own description; each names the file, since the game reads three.
 std::string errorText(const ufbx_error& error, const std::string& fileName, std::size_t budget)
 {
+    const std::string theFile = "The file " + fileName;
     switch (error.type) {
     case UFBX_ERROR_NODE_DEPTH_LIMIT:
-        return nodeDepthText();
+        return nodeDepthText(fileName);
     case UFBX_ERROR_MEMORY_LIMIT:
     case UFBX_ERROR_ALLOCATION_LIMIT:
     case UFBX_ERROR_OUT_OF_MEMORY:
@@ -26,18 +29,25 @@ std::string errorText(const ufbx_error& error, const std::string& fileName, std:
         if (std::string(error.info, error.info_length) == "temp") return workMemoryText(fileName);
         return readingOverBudgetText(fileName, budget);
     case UFBX_ERROR_TRUNCATED_FILE:
-        return "The file is cut short";
+        return theFile + " is cut short";
     case UFBX_ERROR_UNRECOGNIZED_FILE_FORMAT:
-        return "The file is no FBX file";
+        return theFile + " is no FBX file";
+    case UFBX_ERROR_UNSUPPORTED_VERSION:
+        // Said of a file that failed and declares a version ufbx does not
+        // read; 0 when it declares none, as text that is no FBX at all.
+        if (std::string(error.info, error.info_length) == "0") return theFile + " is no FBX file";
+        return theFile + " is of FBX version " + std::string(error.info, error.info_length) +
+               ", which the game does not read";
     default:
         break;
     }
     const std::string description = text(error.description);
-    if (description == "Cyclic node hierarchy") return "The node graph has a cycle";
-    if (description == "Not an FBX file") return "The file is no FBX file";
-    if (description.empty() || description == "Failed to load") return "The file is damaged";
-    if (error.info_length) return description + ": " + std::string(error.info, error.info_length);
-    return description;
+    if (description == "Cyclic node hierarchy") return cycleText(fileName);
+    if (description == "Not an FBX file") return theFile + " is no FBX file";
+    if (description == "Empty file") return theFile + " is empty";
+    if (description.empty() || description == "Failed to load") return theFile + " is damaged";
+    const std::string info(error.info, error.info_length);
+    return theFile + " cannot be read (" + description + (info.empty() ? "" : ": " + info) + ")";
 }
 
 // How ufbx fails a polygon that points past its mesh's vertices: a check
@@ -118,7 +128,7 @@ std::string refusalText(const std::string& fileName, ufbx_load_opts opts, const 
     ufbx_scene* withoutMeshes = load(fileName, opts, nullptr, again);
     if (!withoutMeshes) return errorText(failure, fileName, budget);
     ufbx_free_scene(withoutMeshes);
-    return "A mesh of the file cannot be read";
+    return "A mesh of " + fileName + " cannot be read";
 }
 
 }  // namespace
@@ -156,7 +166,7 @@ std::shared_ptr<const SceneFile> readLevelFile(const std::string& fileName, std:
     // far as it goes, which can be before its objects or past their record.
     const ufbx_dom_node* objects = read->dom_root ? ufbx_dom_find(read->dom_root, "Objects") : nullptr;
     if (!objects || objects->children.count == 0) {
-        error = "The file holds no objects";
+        error = "The file " + fileName + " holds no objects";
         return nullptr;
     }
     return file;

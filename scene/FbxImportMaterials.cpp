@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <utility>
 
 namespace fbxscene {
@@ -51,14 +52,15 @@ KFbxSurfaceMaterial* MaterialReader::read(const ufbx_material& theirs)
     if (!context_.charges.charge(shading.size())) return nullptr;
     made->property("ShadingModel").stringValue = shading;
 
-    readColours(theirs, classDefaults, shading, *made);
+    if (!readColours(theirs, classDefaults, shading, *made)) return nullptr;
     if (textures_ && !linkTextures(theirs, *made)) return nullptr;
     return made;
 }
 
 // Raw colours, without their factors. A Lambert or Phong surface has its
-// colours even where the file leaves them to the defaults.
-void MaterialReader::readColours(const ufbx_material& theirs, const TemplateIndex* classDefaults,
+// colours even where the file leaves them to the defaults. Each is an entry
+// of the material's properties, charged as one; false when one does not fit.
+bool MaterialReader::readColours(const ufbx_material& theirs, const TemplateIndex* classDefaults,
                                  const std::string& shading, KFbxSurfaceMaterial& made)
 {
     const bool lambert = shading == "Lambert" || shading == "Phong";
@@ -71,9 +73,11 @@ void MaterialReader::readColours(const ufbx_material& theirs, const TemplateInde
     for (const auto& [name, fallback] : colours) {
         const MaterialValue value = lookup(theirs, classDefaults, name, false);
         if (!value.present && !fallback) continue;
+        if (!context_.charges.charge(kPropertyLinkCost + std::strlen(name))) return false;
         double* out = made.property(name).double3;
         for (int k = 0; k < 3; ++k) out[k] = value.hasVector ? value.vector[k] : fallback ? fallback[k] : 0.0;
     }
+    return true;
 }
 
 // The file textures linked to the material's properties; false when one, or

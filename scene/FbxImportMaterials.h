@@ -49,8 +49,8 @@ private:
     const TemplateIndex* classTemplate(const std::string& shading);
     static MaterialValue lookup(const ufbx_material& theirs, const TemplateIndex* classDefaults, const char* name,
                                 bool withText);
-    static void readColours(const ufbx_material& theirs, const TemplateIndex* classDefaults,
-                            const std::string& shading, KFbxSurfaceMaterial& made);
+    bool readColours(const ufbx_material& theirs, const TemplateIndex* classDefaults, const std::string& shading,
+                     KFbxSurfaceMaterial& made);
     bool linkTextures(const ufbx_material& theirs, KFbxSurfaceMaterial& made);
 
     ImportContext& context_;

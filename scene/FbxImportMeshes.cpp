@@ -188,7 +188,7 @@ KFbxMesh* MeshReader::read(const ufbx_mesh& theirs, KFbxNode& node, const ufbx_n
     }
     std::size_t corners = 0, splitWork = 0;
     if (!countCorners(theirs, corners, splitWork)) {
-        error = "The mesh of the node " + quoted(view(model.name)) + " cannot be read";
+        error = "The mesh of the node " + quoted(view(model.name)) + " of " + context_.fileName + " cannot be read";
         return nullptr;
     }
     if (splitWork > kMaxSplitCornersSquared - splitWork_) {

@@ -87,7 +87,12 @@ KFbxNodeAttribute* makeAttribute(KFbxScene& scene, const ufbx_element& theirs)
 
 }  // namespace
 
-bool checkParents(const ufbx_scene& file, std::string& error)
+std::string cycleText(const std::string& fileName)
+{
+    return "The node graph of " + fileName + " has a cycle";
+}
+
+bool checkParents(const ufbx_scene& file, const std::string& fileName, std::string& error)
 {
     for (const ufbx_node* node : file.nodes) {
         if (node->is_root) continue;
@@ -95,7 +100,7 @@ bool checkParents(const ufbx_scene& file, std::string& error)
         for (const ufbx_connection& c : node->element.connections_src)
             if (wholeObjects(c) && c.dst->type == UFBX_ELEMENT_NODE) ++parents;
         if (parents > 1) {
-            error = "The node " + quoted(view(node->name)) + " has more than one parent";
+            error = "The node " + quoted(view(node->name)) + " of " + fileName + " has more than one parent";
             return false;
         }
     }
@@ -120,7 +125,7 @@ bool NodeReader::readChildren(KFbxNode* parent, const ufbx_node& theirs, int dep
         // ufbx has refused deeper trees and cycles already; this keeps
         // the walk bounded whatever the links say.
         if (depth > kMaxNodeDepth || model.is_root) {
-            error = "The node graph has a cycle";
+            error = cycleText(context_.fileName);
             return false;
         }
         if (!context_.charges.charge(kObjectCost + model.name.length))

@@ -21,10 +21,13 @@ struct ImportContext;
 class MaterialReader;
 class MeshReader;
 
+// The file's nodes are no tree: a node is its own ancestor.
+std::string cycleText(const std::string& fileName);
+
 // False, with the reason in error, when a node is linked below two nodes (or
 // the root twice): no tree. ufbx itself refuses a node that is its own
 // ancestor, and a tree nested deeper than kMaxNodeDepth.
-bool checkParents(const ufbx_scene& file, std::string& error);
+bool checkParents(const ufbx_scene& file, const std::string& fileName, std::string& error);
 
 class NodeReader {
 public:

@@ -42,7 +42,7 @@ bool buildScene(KFbxScene& scene, const std::string& fileName, const ImportSwitc
     const SceneMemoryShare& held = scene.memory();
     const std::size_t budget = memory.left() + (held.memory() == &memory ? held.bytes() : 0);
     const std::shared_ptr<const SceneFile> file = readLevelFile(fileName, budget, switches.animation, error);
-    if (!file || !checkParents(file->scene(), error)) return false;
+    if (!file || !checkParents(file->scene(), fileName, error)) return false;
     // Emptied, the scene gives its share back: the budget is what is left.
     scene.Clear();
     scene.file = file;

@@ -16,9 +16,9 @@ std::string quoted(std::string_view name)
     return "\"" + std::string(name.substr(0, 80)) + "\"";
 }
 
-std::string nodeDepthText()
+std::string nodeDepthText(const std::string& fileName)
 {
-    return "The node tree is nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+    return "The node tree of " + fileName + " is nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
 }
 
 std::string fileSizeText(const std::string& fileName)

@@ -17,7 +17,7 @@ std::string quoted(std::string_view name);
 
 // Nodes may be nested this deep below the root; a deeper file is refused.
 constexpr int kMaxNodeDepth = 1000;
-std::string nodeDepthText();
+std::string nodeDepthText(const std::string& fileName);
 
 // Level files are read a piece at a time; a larger one would only take time.
 constexpr std::size_t kMaxLevelFileBytes = std::size_t(1) << 30;
@@ -47,8 +47,10 @@ constexpr std::size_t kLevelsMemoryBudget = std::size_t(300) << 20;
 // copies from the file (charged once for each copy); a node's share of it
 // holds the evaluator's answer for the node.
 constexpr std::size_t kObjectCost = 640;
-// Bytes a texture's link to a material property costs beside the property's
-// name: the property's entry in the material and the link (192 measured).
+// Bytes each colour of a material and each texture's link to a material
+// property cost beside the property's name: the property's entry in the
+// material, and the link (192 measured for a link under a name of its own
+// by tests/level_memory_test.cpp).
 constexpr std::size_t kPropertyLinkCost = 256;
 // Bytes a mesh node costs beside its corners: the kit's mesh, the game's Mesh
 // record and its GL buffer objects.

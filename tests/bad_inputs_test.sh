@@ -242,7 +242,6 @@ row_passes() {
 IMPORT_FAILED='Unable to import the FBX file!$'
 INIT_FAILED='^KFbxImporter::Initialize\(\) failed\.$'
 IMPORT_CALL_FAILED='^KFbxImporter::Import\(\) failed\.$'
-ERROR_LINE='^Error: .'
 NO_SHADER='^Can not find shaderfile ! $'
 R=$SOURCE_RUN_DIR
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
@@ -264,21 +263,29 @@ row "level file is a named pipe without a writer" "exit 1" "rm level1.fbx && mkf
 row "level file is a link to an endless device" "exit 1" "ln -sf /dev/zero endcube.fbx" \
     "$IMPORT_FAILED" "$INIT_FAILED" '=^Error: File endcube\.fbx is not a regular file$'
 row "empty level1.fbx" "exit 1" ": >level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level1\.fbx is empty$'
 row "empty endcube.fbx" "exit 1" ": >endcube.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file endcube\.fbx is empty$'
 row "truncated level1.fbx" "exit 1" "head -c 30000 '$R/level1.fbx' >level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level1\.fbx is damaged$'
 row "truncated level2.fbx, cut mid-line" "exit 1" "head -c \$((\$(stat -c %s '$R/level2.fbx') - 7)) '$R/level2.fbx' >level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level2\.fbx is cut short$'
 row "PNG image renamed to level2.fbx" "exit 1" "cp Textures/marble.png level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level2\.fbx is no FBX file$'
 row "BMP image renamed to endcube.fbx" "exit 1" "cp Textures/SunLight.bmp endcube.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file endcube\.fbx is no FBX file$'
 row "shader source renamed to level1.fbx" "exit 1" "cp Shader/text.frag level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level1\.fbx is no FBX file$'
+# Nearly always no FBX file; whatever ufbx makes of them, the line names the file.
 row "random bytes as level1.fbx" "exit 1" "head -c 65536 /dev/urandom >level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: .* level1\.fbx( |$)'
+row "zeros as level2.fbx" "exit 1" "head -c 65536 /dev/zero >level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level2\.fbx is no FBX file$'
+row "README as level2.fbx" "exit 1" "cp '$SOURCE_DIR/README.md' level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level2\.fbx is no FBX file$'
+# Text that ufbx reads as records, of no FBX version.
+row "a memory map as level2.fbx" "exit 1" "cat /proc/self/maps >level2.fbx" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level2\.fbx is no FBX file$'
 
 # --- Scene content: node graphs and meshes ----------------------------------------
 # Rows of this group also run against the ASan build.
@@ -290,7 +297,7 @@ row "level2.fbx with a model property of type KTime" "runs" \
     "^bound FBO!" "!Unable to import"
 row "level2.fbx with a damaged animation key" "exit 1" \
     "cp '$SOURCE_DIR/fuzz/regressions/damaged-animation-key-time.fbx' level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The file is damaged$"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The file level2\.fbx is damaged$"
 # A file written by another exporter plays; one whose records are not closed
 # as the format says is refused.
 row "level2.fbx written by another exporter" "runs" \
@@ -298,26 +305,26 @@ row "level2.fbx written by another exporter" "runs" \
     "^bound FBO!" "!Unable to import"
 row "level2.fbx from another exporter's binary writer, its records left open" "exit 1" \
     "cp '$SOURCE_DIR/tests/fixtures/other_exporter_binary.fbx' level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$ERROR_LINE"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The file level2\.fbx is damaged$'
 
 # Node graphs that are no tree, or too deep, are refused. A node that is its
 # own ancestor is refused by ufbx before there is a scene, naming no node.
 row "level1.fbx with a node that is its own child" "exit 1" \
     "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000004' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph of level1\.fbx has a cycle$'
 row "level1.fbx with two nodes each the parent of the other" "exit 1" \
     "sed -i -e 's/C: \"OO\",100000000,0\$/C: \"OO\",100000000,100000001/' -e 's/C: \"OO\",100000001,0\$/C: \"OO\",100000001,100000000/' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph has a cycle$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node graph of level1\.fbx has a cycle$'
 row "level1.fbx with a node below two parents" "exit 1" \
     "sed -i '/^Connections:/a\\	C: \"OO\",100000004,100000000' level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" has more than one parent$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The node "Block5" of level1\.fbx has more than one parent$'
 row "level1.fbx nested 60,000 deep" "exit 1" \
     "awk 'BEGIN { print \"; FBX 7.4.0 project file\"; print \"Objects:  {\";
                   for (i = 1; i <= 60000; i++) printf \"\\tModel: %d, \\\"Model::N%d\\\", \\\"Null\\\" {\\n\\t}\\n\", i, i;
                   print \"}\"; print \"Connections:  {\";
                   for (i = 1; i <= 60000; i++) printf \"\\tC: \\\"OO\\\",%d,%d\\n\", i, i - 1;
                   print \"}\" }' >level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The node tree is nested deeper than 1000 levels$"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=^Error: The node tree of level1\.fbx is nested deeper than 1000 levels$"
 
 # A mesh the import cannot read fails it, naming the node: the ids of the
 # meshes after it must not shift. A polygon that points past the vertices
@@ -331,10 +338,10 @@ damage_array() {  # <geometry name> <array> <first value> <file>
 }
 row "level1.fbx with a polygon index of 999999 in a block" "exit 1" \
     "damage_array Block5Mesh PolygonVertexIndex 999999 level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: A mesh of the file cannot be read$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: A mesh of level1\.fbx cannot be read$'
 row "level1.fbx with a UV index of -7 in a ledge" "exit 1" \
     "damage_array Ledge1Mesh UVIndex -7 level1.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Ledge1" cannot be read$'
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" '=^Error: The mesh of the node "Ledge1" of level1\.fbx cannot be read$'
 
 # A scene without meshes is a scene: the game starts.
 row "level2.fbx holding only a null node" "runs" \
@@ -353,7 +360,7 @@ MEMORY_MB=1000 row "level2.fbx with a template of 4,000 properties for 4,000 mod
 # or asks for more than a level file may take.
 MEMORY_MB=1000 row "level2.fbx with a packed KeyTime array declaring 260 million keys" "exit 1 | runs" \
     "'$TOOLS/bigfbx' keytimes 260000000 level2.fbx" \
-    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$NO_MEMORY|^Error: The file is damaged$" "|" "^bound FBO!" "!Unable to import"
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$NO_MEMORY|^Error: The file level2\.fbx is damaged$" "|" "^bound FBO!" "!Unable to import"
 
 # What a level file makes the game hold is counted as the game builds it: a
 # mesh once for every node that holds it, each mesh and object at its own

@@ -378,7 +378,8 @@ TEST(HandBuiltFiles, ImportWithTheirMeshAndAnimation)
     }
 }
 
-// What a damaged file may come to. Refused is no scene and an error text.
+// What a damaged file may come to. Refused is no scene and an error text
+// that names the file.
 enum class Outcome {
     Refused,         // the damage loses or changes content
     RefusedOrWhole,  // the content is all there: refused, or the whole scene
@@ -399,7 +400,7 @@ void expectOutcome(KFbxScene* s, const std::string& error, Outcome outcome,
         return;
     }
     EXPECT_EQ(s, nullptr) << "imported";
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(lastImported), std::string::npos) << error;
 }
 
 // Each case damages the 7.4 sample at one place.
@@ -458,10 +459,14 @@ TEST(DamagedFiles, BadLengthsAndOffsets)
 // memory limit keeps its own reason.
 TEST(DamagedFiles, AMeshThatCannotBeReadKeepsItsReason)
 {
-    const std::string unread = "A mesh of the file cannot be read";
-    // Said of the file, by its name: more than the budget (or what earlier
-    // imports of this process left of it).
-    const std::string memory = " would take more than the ";
+    // Each said of the file, by its name; the memory one is more than the
+    // budget (or what earlier imports of this process left of it).
+    using Said = std::string (*)(const std::string& path);
+    const Said unread = [](const std::string& path) { return "A mesh of " + path + " cannot be read"; };
+    const Said deflate = [](const std::string& path) {
+        return "The file " + path + " cannot be read (Bad DEFLATE data)";
+    };
+    const Said memory = nullptr;
     const MeshArrays raw, packed{true}, pastRaw{false, {0, 1, -4}}, pastPacked{true, {0, 1, -4}};
     // Where the 7.4 sample's vertex array (a 'd' array header, then its bytes) starts.
     auto vertexArray = [](const std::vector<unsigned char>& b) {
@@ -480,20 +485,20 @@ TEST(DamagedFiles, AMeshThatCannotBeReadKeepsItsReason)
         const char* name;
         MeshArrays mesh;
         std::function<void(std::vector<unsigned char>&)> damage;
-        std::string error;
+        Said said;
     };
     const Case cases[] = {
         {"polygon past the vertices", pastRaw, [](auto&) {}, unread},
         {"polygon past the vertices, packed", pastPacked, [](auto&) {}, unread},
         // The zlib stream starts 13 bytes into the array: type, count, encoding, length.
         {"zlib stream of an unknown method", packed, [&](auto& b) { b[vertexArray(b) + 13] = 0x7f; },
-         "Bad DEFLATE data"},
+         deflate},
         {"zlib stream whose checksum is wrong", packed,
          [&](auto& b) {
              const std::size_t at = vertexArray(b);
              b[at + 13 + get32(b, at + 9) - 1] ^= 0xff;
          },
-         "Bad DEFLATE data"},
+         deflate},
         {"packed array declaring 1,073,741,824 doubles", packed,
          [&](auto& b) { put32(b, vertexArray(b) + 1, 1u << 30); }, memory},
         {"raw array declaring 1,073,741,824 doubles", raw, [&](auto& b) { put32(b, vertexArray(b) + 1, 1u << 30); },
@@ -505,13 +510,13 @@ TEST(DamagedFiles, AMeshThatCannotBeReadKeepsItsReason)
         c.damage(bytes);
         std::string error;
         EXPECT_EQ(importBytes(bytes, &error), nullptr);
-        if (c.error == memory) {
-            EXPECT_EQ(error.rfind("Reading " + lastImported + memory, 0), 0u) << error;
+        if (c.said == memory) {
+            EXPECT_EQ(error.rfind("Reading " + lastImported + " would take more than the ", 0), 0u) << error;
             const bool ofTheBudget = error.find("the 300 MB a level file may take") != std::string::npos ||
                                      error.find("left of the 300 MB") != std::string::npos;
             EXPECT_TRUE(ofTheBudget) << error;
         } else {
-            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(error, c.said(lastImported));
         }
     }
 }
@@ -579,7 +584,7 @@ TEST(DamagedFiles, RecordsNestedAHundredDeep)
     for (int i = 0; i < 100; ++i) deep += "}\n";
     std::string error;
     EXPECT_EQ(importText(deep, &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(lastImported), std::string::npos) << error;
 
     Bytes f;
     f.header(7400);
@@ -592,7 +597,7 @@ TEST(DamagedFiles, RecordsNestedAHundredDeep)
     f.nullRecord();
     error.clear();
     EXPECT_EQ(importBytes(f.b, &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(lastImported), std::string::npos) << error;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The level files' memory budget: what an import charges (every node that
 // holds a mesh at the cost of the mesh the game builds for it, every node,
-// material and texture), which node tips a file over, and the budget shared
-// by the scenes imported under one manager.
+// material and texture), measured against what the kit's scene holds, which
+// node tips a file over, and the budget shared by the scenes imported under
+// one manager.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
 #include "scene/LevelLimits.h"
+#include "scene/SceneFile.h"
+#include "tests/LiveBytes.h"
 #include "tests/ScratchScene.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -158,49 +162,187 @@ TEST(LevelMemory, RefusalNamesWhatTippedTheBudget)
     }
 }
 
-// The import switches change what the kit makes of a file, not what ufbx
-// reads, so the difference is what the kit's materials and textures cost:
-// each object, the names and values it copies, and each texture's link.
-TEST(LevelMemory, EveryMaterialAndTextureIsCharged)
+// ---- What is charged, against what the kit holds ----
+
+// What an import charged beyond what ufbx keeps of the file, and what the
+// kit's scene holds of the process's heap once every node's place has been
+// worked out for a frame (the node's charge holds the evaluator's answer).
+struct Held {
+    long long charged = 0;
+    long long measured = 0;
+};
+
+void workOut(KFbxAnimEvaluator& evaluator, KFbxNode* node)
+{
+    evaluator.GetNodeGlobalTransform(node, KTime(0));
+    for (int i = 0; i < node->GetChildCount(); ++i) workOut(evaluator, node->GetChild(i));
+}
+
+Held held(const std::string& path, const fbxscene::ImportSwitches& switches = fbxscene::ImportSwitches())
+{
+    SceneMemory memory;
+    KFbxScene scene("");
+    const long long before = livebytes::now();
+    std::string error;
+    EXPECT_TRUE(fbxscene::buildScene(scene, path, switches, memory, error)) << error;
+    KFbxAnimEvaluator* evaluator = scene.GetEvaluator();
+    if (!scene.animStacks.empty()) evaluator->SetContext(scene.animStacks.front());
+    workOut(*evaluator, scene.GetRootNode());
+    Held result;
+    result.measured = livebytes::now() - before;
+    result.charged = static_cast<long long>(scene.memory().bytes()) -
+                     static_cast<long long>(scene.file->scene().metadata.result_memory_used);
+    return result;
+}
+
+// Names longer than a string keeps in place, as modelling tools write them.
+std::string longName(const char* kind, int i)
+{
+    const std::string number = std::to_string(i);
+    return kind + std::string(20 - std::strlen(kind) - number.size(), '_') + number;
+}
+
+// <count> nodes below the root, each with a material of its own when
+// `shading` is given, textured when `textured`.
+std::string nodesFile(int count, const char* shading, bool textured)
 {
     fbxw::Scene scene;
-    for (int i = 1; i <= 3; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string texture = scratchDir() + "/unread" + n + ".png";
-        scene.addNode("N" + n, -1, -1, scene.addMaterial(fbxw::Material::lambert("M" + n, {0, 0, 0}, {1, 1, 1}, texture)));
+    for (int i = 0; i < count; ++i) {
+        int material = -1;
+        if (shading) {
+            const std::string texture = textured ? scratchDir() + "/" + longName("Texture", i) + ".png" : "";
+            const std::string name = longName("Material", i);
+            material = scene.addMaterial(std::string(shading) == "phong"
+                                             ? fbxw::Material::phong(name, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, 20, texture)
+                                             : fbxw::Material::lambert(name, {0, 0, 0}, {1, 1, 1}, texture));
+        }
+        scene.addNode(longName("Node", i), -1, -1, material);
     }
-    const std::string path = writeScratchScene(scene, "three_textures");
-    auto taken = [&](bool materials, bool textures) {
-        SceneMemory memory;
-        KFbxScene built("");
-        fbxscene::ImportSwitches switches;
-        switches.materials = materials;
-        switches.textures = textures;
-        std::string error;
-        EXPECT_TRUE(fbxscene::buildScene(built, path, switches, memory, error)) << error;
-        return built.memory().bytes();
+    return writeScratchScene(scene, std::string("nodes_") + (shading ? shading : "") + (textured ? "_textured_" : "_") +
+                                        std::to_string(count));
+}
+
+const char* const kHeader = "; FBX 7.4.0 project file\n"
+                            "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n";
+
+// A node with a material whose one texture is linked under the property
+// names P0 .. P<count - 1>, each an entry of its own.
+std::string linksFile(int count)
+{
+    std::string text = kHeader;
+    text += "Objects:  {\n\tModel: 1, \"Model::N\", \"Null\" {\n\t}\n"
+            "\tMaterial: 2, \"Material::M\", \"\" {\n\t\tShadingModel: \"lambert\"\n\t}\n"
+            "\tTexture: 3, \"Texture::T\", \"\" {\n\t\tFileName: \"t.png\"\n\t\tRelativeFilename: \"t.png\"\n\t}\n}\n"
+            "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",2,1\n";
+    for (int i = 0; i < count; ++i) text += "\tC: \"OP\",3,2, \"P" + std::to_string(i) + "\"\n";
+    text += "}\n";
+    const std::string path = scratchDir() + "/links_" + std::to_string(count) + ".fbx";
+    writeText(path, text);
+    return path;
+}
+
+// The names of a file of one node, its material with a texture, a stack
+// with its layer and a take, and the document's active stack name.
+struct Names {
+    std::string node = "N", material = "M", texture = "T", textureFile = "/t.png", stack = "S", take = "S",
+                active = "S";
+};
+
+std::string namesFile(const Names& n, const std::string& name)
+{
+    std::string text = kHeader;
+    text += "Documents:  {\n\tCount: 1\n\tDocument: 1000, \"Scene\", \"Scene\" {\n\t\tProperties70:  {\n"
+            "\t\t\tP: \"ActiveAnimStackName\", \"KString\", \"\", \"\", \"" + n.active + "\"\n"
+            "\t\t}\n\t\tRootNode: 0\n\t}\n}\n";
+    text += "Objects:  {\n\tModel: 1, \"Model::" + n.node + "\", \"Null\" {\n\t}\n"
+            "\tMaterial: 2, \"Material::" + n.material + "\", \"\" {\n\t\tShadingModel: \"lambert\"\n\t}\n"
+            "\tTexture: 3, \"Texture::" + n.texture + "\", \"\" {\n\t\tFileName: \"" + n.textureFile + "\"\n"
+            "\t\tRelativeFilename: \"" + n.textureFile + "\"\n\t}\n"
+            "\tAnimationStack: 10, \"AnimStack::" + n.stack + "\", \"\" {\n\t}\n"
+            "\tAnimationLayer: 11, \"AnimLayer::L\", \"\" {\n\t}\n}\n"
+            "Connections:  {\n\tC: \"OO\",1,0\n\tC: \"OO\",2,1\n\tC: \"OP\",3,2, \"DiffuseColor\"\n"
+            "\tC: \"OO\",11,10\n}\n";
+    text += "Takes:  {\n\tCurrent: \"\"\n\tTake: \"" + n.take + "\" {\n\t\tLocalTime: 0,46186158000\n\t}\n}\n";
+    const std::string path = scratchDir() + "/" + name + ".fbx";
+    writeText(path, text);
+    return path;
+}
+
+// The file whose one name is `bytes` long (a file name from the root) as held.
+Held withName(std::string Names::*which, std::size_t bytes)
+{
+    Names names;
+    names.*which = (which == &Names::textureFile ? "/" : "") + std::string(bytes, 'n');
+    return held(namesFile(names, "name_" + std::to_string(bytes)));
+}
+
+// Each thing the import charges covers what the kit holds for it: imports
+// that differ by `count` of them (in the file, or in the import switches)
+// differ by at least as much charged as held. And not wildly more: at most
+// twice what is held, and the cost of an object more for each object (one
+// cost stands for every kind of object, so the smaller kinds are charged
+// several times what they hold; a name's bytes and a link have no such
+// slack). A stack's name is charged twice, for the game's own copy, which
+// is made later.
+TEST(LevelMemory, WhatIsChargedCoversWhatTheKitHolds)
+{
+    fbxscene::ImportSwitches materialsOnly, none;
+    materialsOnly.textures = false;
+    none.materials = none.textures = false;
+    constexpr int kMega = 1 << 20;
+    struct Case {
+        const char* thing;
+        std::function<Held()> fewer, more;
+        int count;    // of the thing, between the two
+        int objects;  // kit objects of each thing
     };
-    const std::size_t all = taken(true, true);
-    const std::size_t noTextures = taken(true, false);
-    const std::size_t bare = taken(false, false);
-    // Each texture's name and the file name it keeps, as the kit holds them.
-    SceneMemory memory;
-    KFbxScene built("");
-    std::string error;
-    ASSERT_TRUE(fbxscene::buildScene(built, path, fbxscene::ImportSwitches(), memory, error)) << error;
-    std::size_t textureNames = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto* material = KFbxCast<KFbxSurfaceMaterial>(built.GetRootNode()->GetChild(i)->GetSrcObject(
-            KFbxSurfaceMaterial::ClassId, 0));
-        ASSERT_NE(material, nullptr);
-        const KFbxObject* texture = material->FindProperty("DiffuseColor").GetSrcObject(KFbxTexture::ClassId, 0);
-        ASSERT_NE(texture, nullptr);
-        textureNames += std::strlen(texture->GetName()) + std::strlen(static_cast<const KFbxTexture*>(texture)->GetFileName());
+    const Case cases[] = {
+        {"a node", [] { return held(nodesFile(100, nullptr, false)); },
+         [] { return held(nodesFile(200, nullptr, false)); }, 100, 1},
+        {"a Lambert material", [&] { return held(nodesFile(100, "lambert", false), none); },
+         [&] { return held(nodesFile(100, "lambert", false), materialsOnly); }, 100, 1},
+        {"a Phong material", [&] { return held(nodesFile(100, "phong", false), none); },
+         [&] { return held(nodesFile(100, "phong", false), materialsOnly); }, 100, 1},
+        // Linked under "DiffuseColor", an entry the material has already.
+        {"a texture with its link", [&] { return held(nodesFile(100, "lambert", true), materialsOnly); },
+         [] { return held(nodesFile(100, "lambert", true)); }, 100, 1},
+        {"a texture's link under a name of its own", [] { return held(linksFile(1000)); },
+         [] { return held(linksFile(2000)); }, 1000, 0},
+        {"a byte of a node's name", [] { return withName(&Names::node, kMega); },
+         [] { return withName(&Names::node, 2 * kMega); }, kMega, 0},
+        {"a byte of a material's name", [] { return withName(&Names::material, kMega); },
+         [] { return withName(&Names::material, 2 * kMega); }, kMega, 0},
+        {"a byte of a texture's name", [] { return withName(&Names::texture, kMega); },
+         [] { return withName(&Names::texture, 2 * kMega); }, kMega, 0},
+        {"a byte of a texture's file name", [] { return withName(&Names::textureFile, kMega); },
+         [] { return withName(&Names::textureFile, 2 * kMega); }, kMega, 0},
+        {"a byte of a stack's name", [] { return withName(&Names::stack, kMega); },
+         [] { return withName(&Names::stack, 2 * kMega); }, kMega, 0},
+        {"a byte of a take's name", [] { return withName(&Names::take, kMega); },
+         [] { return withName(&Names::take, 2 * kMega); }, kMega, 0},
+        {"a byte of the active stack's name", [] { return withName(&Names::active, kMega); },
+         [] { return withName(&Names::active, 2 * kMega); }, kMega, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thing);
+        const Held fewer = c.fewer(), more = c.more();
+        const long long charged = more.charged - fewer.charged;
+        const long long measured = more.measured - fewer.measured;
+        std::cout << c.thing << ": " << double(measured) / c.count << " bytes held, " << double(charged) / c.count
+                  << " charged" << std::endl;
+        ASSERT_GT(measured, 0);
+        EXPECT_GE(charged, measured);
+        EXPECT_LE(charged, 2 * measured + static_cast<long long>(c.count) * c.objects *
+                                              static_cast<long long>(fbxscene::kObjectCost));
     }
-    EXPECT_EQ(all - noTextures,
-              3 * (fbxscene::kObjectCost + fbxscene::kPropertyLinkCost + std::strlen("DiffuseColor")) + textureNames);
-    // "M1" .. "M3", each "Lambert".
-    EXPECT_EQ(noTextures - bare, 3 * (fbxscene::kObjectCost + 2 + std::strlen("Lambert")));
+}
+
+// A link is charged at a cost that holds what a link under a name of its
+// own measures.
+TEST(LevelMemory, ALinksCostHoldsWhatALinkMeasures)
+{
+    const Held fewer = held(linksFile(1000)), more = held(linksFile(2000));
+    EXPECT_LE((more.measured - fewer.measured) / 1000, static_cast<long long>(fbxscene::kPropertyLinkCost));
 }
 
 // ufbx reads a memory limit of 0 as none, so with nothing left a file is

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -100,67 +101,85 @@ TEST(KitImporter, FileWhoseReadFailsKeepsTheReason)
     }
 }
 
-TEST(KitImporter, ContentThatCannotBeParsedFailsAtImport)
+// ufbx's reasons in the game's words, each naming the file: the game reads
+// three, and the line must say which one to replace.
+TEST(KitImporter, ContentThatCannotBeParsedFailsAtImportNamingTheFile)
 {
     fbxw::Scene scene;
     const int material = fixtures::greyMaterial(scene);
     scene.addNode("Box", -1, scene.addMesh(fbxw::makeBox("BoxGeo", {0, 0, 0}, {1, 1, 1})), material);
-    std::ifstream in(writeScratchScene(scene, "whole"));
-    std::stringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
+    const std::string text = readText(writeScratchScene(scene, "whole"));
     const size_t objects = text.find("Objects:");
     ASSERT_NE(objects, std::string::npos);
+    // A binary file's header: its magic, then the version it declares.
+    auto binaryHeader = [](std::uint32_t version) {
+        std::string header("Kaydara FBX Binary  \0\x1a\0", 23);
+        for (int i = 0; i < 4; ++i) header += static_cast<char>(version >> (8 * i) & 0xff);
+        return header;
+    };
+    const std::string maps = readText("/proc/self/maps");
+    ASSERT_FALSE(maps.empty());
 
     const struct {
         const char* name;
         std::string content;
+        const char* said;  // after "The file <path>"
     } cases[] = {
-        {"empty", ""},
-        {"garbage", "this is not a scene file\n\x01\x02\x03"},
-        {"cut_in_objects", text.substr(0, objects + 200)},
-        {"cut_in_header", text.substr(0, 60)},
+        {"empty", "", " is empty"},
+        {"garbage", "this is not a scene file\n\x01\x02\x03", " is no FBX file"},
+        {"zeros", std::string(65536, '\0'), " is no FBX file"},
+        // Text that ufbx takes for records, but that declares no FBX version.
+        {"memory_map", maps, " is no FBX file"},
+        {"cut_in_objects", text.substr(0, objects + 200), " is damaged"},
+        {"cut_in_header", text.substr(0, 60), " holds no objects"},
+        // Cut where the next line of a record within an object would start.
+        {"cut_after_a_line", text.substr(0, text.find('\n', text.find("Properties70", objects)) + 1), " is cut short"},
+        {"binary_of_version_9000", binaryHeader(9000) + std::string(200, '\xff'),
+         " is of FBX version 9000, which the game does not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratchDir() + "/" + c.name + ".fbx";
-        std::ofstream(path, std::ios::binary) << c.content;
+        writeText(path, c.content);
         KFbxImporter* importer = KFbxImporter::Create(kitManager(), "");
         ASSERT_TRUE(importer->Initialize(path.c_str(), -1, kitManager()->GetIOSettings()));
         EXPECT_FALSE(importer->Import(KFbxScene::Create(kitManager(), ""), false));
-        EXPECT_STRNE(importer->GetLastErrorString(), "");
+        EXPECT_EQ(importer->GetLastErrorString(), "The file " + path + c.said);
         importer->Destroy(false, false);
     }
 }
 
 TEST(KitImporter, NodeGraphThatIsNoTreeOrTooDeepIsRefused)
 {
+    const std::string path = scratchDir() + "/graph.fbx";
+    const std::string cycle = "The node graph of " + path + " has a cycle";
+    const std::string tooDeep = "The node tree of " + path + " is nested deeper than 1000 levels";
     const struct {
         const char* name;
         std::string text;
-        const char* error;  // empty: imports
+        std::string error;  // empty: imports
     } cases[] = {
         // ufbx refuses a node that is its own ancestor before the scene
         // exists, so the message names no node.
-        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), "The node graph has a cycle"},
-        {"two parents", fixtures::nodeChain(3, "\tC: \"OO\",3,1\n"), "The node \"N3\" has more than one parent"},
+        {"own child", fixtures::nodeChain(2, "\tC: \"OO\",2,2\n"), cycle},
+        {"two parents", fixtures::nodeChain(3, "\tC: \"OO\",3,1\n"),
+         "The node \"N3\" of " + path + " has more than one parent"},
         {"each the parent of the other",
          "; FBX 7.4.0 project file\nObjects:  {\n\tModel: 1, \"Model::A\", \"Null\" {\n\t}\n\tModel: 2, "
          "\"Model::B\", \"Null\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,2\n\tC: \"OO\",2,1\n}\n",
-         "The node graph has a cycle"},
-        {"nested 60000 deep", fixtures::nodeChain(60000), "The node tree is nested deeper than 1000 levels"},
-        {"nested 1001 deep", fixtures::nodeChain(1001), "The node tree is nested deeper than 1000 levels"},
+         cycle},
+        {"nested 60000 deep", fixtures::nodeChain(60000), tooDeep},
+        {"nested 1001 deep", fixtures::nodeChain(1001), tooDeep},
         {"nested 1000 deep", fixtures::nodeChain(1000), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = scratchDir() + "/graph.fbx";
         writeText(path, c.text);
         std::string error;
         KFbxScene* s = kitImport(path, &error);
-        if (*c.error) {
+        if (!c.error.empty()) {
             EXPECT_EQ(s, nullptr);
-            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            EXPECT_EQ(error, c.error);
         } else {
             ASSERT_NE(s, nullptr) << error;
             int depth = 0;
@@ -196,8 +215,9 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
         for (int i = 1; i < 24; ++i) v += "," + std::to_string(i);
         return v;
     };
-    const std::string named = "The mesh of the node \"Block\" cannot be read";
-    const std::string unnamed = "A mesh of the file cannot be read";
+    const std::string path = scratchDir() + "/damaged.fbx";
+    const std::string named = "The mesh of the node \"Block\" of " + path + " cannot be read";
+    const std::string unnamed = "A mesh of " + path + " cannot be read";
     const struct {
         const char* name;
         std::string text;
@@ -214,7 +234,6 @@ TEST(KitImporter, DamagedMeshFailsTheImportNamingItsNode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = scratchDir() + "/damaged.fbx";
         writeText(path, c.text);
         std::string error;
         KFbxScene* s = kitImport(path, &error);

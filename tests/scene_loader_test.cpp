@@ -59,19 +59,20 @@ struct BrokenLevel {
     // The file's content from a whole level file's text.
     std::string (*content)(const std::string& whole);
     const char* failedCall;
+    const char* said;  // of the file, after "The file <path>"
 };
 
 const BrokenLevel kBrokenLevels[] = {
-    {"missing", false, nullptr, "KFbxImporter::Initialize() failed."},
-    {"empty", true, [](const std::string&) { return std::string(); }, "KFbxImporter::Import() failed."},
+    {"missing", false, nullptr, "KFbxImporter::Initialize() failed.", nullptr},
+    {"empty", true, [](const std::string&) { return std::string(); }, "KFbxImporter::Import() failed.", " is empty"},
     {"garbage", true, [](const std::string&) { return std::string("not a scene\n{{{\n"); },
-     "KFbxImporter::Import() failed."},
+     "KFbxImporter::Import() failed.", " is cut short"},
     {"truncated", true,
      [](const std::string& whole) {
          const size_t objects = whole.find("Objects:");
          return whole.substr(0, objects + (whole.size() - objects) / 2);
      },
-     "KFbxImporter::Import() failed."},
+     "KFbxImporter::Import() failed.", " is damaged"},
 };
 
 // Each case is a test of its own: the death-test child runs the test body
@@ -104,14 +105,11 @@ TEST_P(LoaderFailure, EndsStartUpWithItsThreeLinesAndExitCodeOne)
     ASSERT_EQ(printed.size(), 3u) << readText(output);
     EXPECT_EQ(printed[0], "Unable to import the FBX file!");
     EXPECT_EQ(printed[1], c.failedCall);
-    EXPECT_EQ(printed[2].rfind("Error: ", 0), 0u) << printed[2];
-    EXPECT_GT(printed[2].size(), std::string("Error: ").size());
-    // The game reads three level files: one that cannot be opened is named;
-    // the others get the reason for their content.
+    // The game reads three level files: the line names the one it stopped at.
     if (!c.exists)
         EXPECT_EQ(printed[2], "Error: File " + level + " cannot be opened (No such file or directory)");
     else
-        EXPECT_EQ(printed[2].find(c.name), std::string::npos) << printed[2];
+        EXPECT_EQ(printed[2], "Error: The file " + level + c.said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoaderFailure, ::testing::ValuesIn(kBrokenLevels),
