@@ -262,7 +262,7 @@ struct NodeLayers {
 struct LayerRuns {
     const ufbx_anim* anim = nullptr;
     // The whole stack with its links left to the kit, which has resolved
-    // them: the ends of links are evaluated through it.
+    // them; each node's run is cut from it.
     ufbx_anim whole{};
     ufbx_anim_layer empty{};
     struct Run {
