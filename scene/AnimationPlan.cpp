@@ -3,6 +3,8 @@
 #include "scene/LevelLimits.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace fbxscene {
 
@@ -11,19 +13,178 @@ namespace {
 // An override layer (blend mode 1) below full weight lets the layers under it
 // show through in proportion, as the kit blends it; ufbx takes such a layer
 // whole, whatever its weight.
-bool hasWeightedOverride(const ufbx_anim& anim)
+bool isWeightedOverride(const ufbx_anim_layer& layer)
 {
-    for (const ufbx_anim_layer* layer : anim.layers)
-        if (!layer->blended && ufbx_find_int(&layer->props, "BlendMode", 0) == 1 &&
-            (layer->weight < 1.0 || layer->weight_is_animated))
-            return true;
-    return false;
+    return !layer.blended && ufbx_find_int(&layer.props, "BlendMode", 0) == 1 &&
+           (layer.weight < 1.0 || layer.weight_is_animated);
+}
+
+bool less(const ufbx_element* a, const char* an, const ufbx_element* b, const char* bn)
+{
+    if (a != b) return std::less<const ufbx_element*>()(a, b);
+    return std::less<const char*>()(an, bn);
 }
 
 }  // namespace
 
-LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(hasWeightedOverride(stack))
+// ---- Property links ----
+
+LinkResolver::LinkResolver(const ufbx_scene& file)
 {
+    // ufbx sorts an element's incoming links by the names of both ends and
+    // takes the first that comes from a property: so does the index. Names
+    // are compared by address only.
+    for (const ufbx_connection& link : file.connections_dst) {
+        if (link.dst_prop.length == 0 || link.src_prop.length == 0) continue;
+        if (!entries_.empty() && entries_.back().element == link.dst && entries_.back().name == link.dst_prop.data)
+            continue;
+        entries_.push_back({link.dst, link.dst_prop.data, &link, kUnknown, 0});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return less(a.element, a.name, b.element, b.name); });
+}
+
+std::size_t LinkResolver::find(const ufbx_element* element, const char* name) const
+{
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(element, name),
+                                     [](const Entry& e, const std::pair<const ufbx_element*, const char*>& key) {
+                                         return less(e.element, e.name, key.first, key.second);
+                                     });
+    return at != entries_.end() && at->element == element && at->name == name ? std::size_t(at - entries_.begin())
+                                                                               : kNone;
+}
+
+LinkResolver::End LinkResolver::resolve(const ufbx_element& element, const char* name)
+{
+    const std::size_t start = find(&element, name);
+    // ufbx finds no link either, and blends the property's own animation.
+    if (start == kNone) return {nullptr, 0};
+    // Along the links until one resolved before, the end, or a link already
+    // on the way (a cycle); then back, each link one further from the end.
+    path_.clear();
+    std::size_t at = start;
+    std::uint32_t links = 0, last = 0;
+    for (;;) {
+        Entry& entry = entries_[at];
+        if (entry.state == kOnPath) {
+            links = kTooFar;
+            break;
+        }
+        if (entry.state != kUnknown) {
+            links = entry.state;
+            last = entry.last;
+            break;
+        }
+        entry.state = kOnPath;
+        path_.push_back(static_cast<std::uint32_t>(at));
+        ++steps_;
+        const std::size_t next = find(entry.link->src, entry.link->src_prop.data);
+        if (next == kNone) {
+            last = static_cast<std::uint32_t>(at);
+            break;
+        }
+        at = next;
+    }
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        links = std::min(links + 1, kTooFar);
+        entries_[*it].state = links;
+        entries_[*it].last = last;
+    }
+    const Entry& resolved = entries_[start];
+    if (resolved.state > kCycleLinks) return {nullptr, kCycleLinks};
+    return {entries_[resolved.last].link, resolved.state};
+}
+
+bool PropertyLinks::Key::before(const Key& other) const
+{
+    if (element != other.element || name != other.name) return less(element, name, other.element, other.name);
+    return followsOrder < other.followsOrder;
+}
+
+std::uint32_t PropertyLinks::endOf(const ufbx_element& element, const char* name, std::size_t length,
+                                   bool followsOrder, LinkResolver& resolver)
+{
+    const Key key{&element, name, followsOrder, 0};
+    const auto known = made_.find(key);
+    if (known != made_.end()) return known->second;
+    const std::uint32_t index = static_cast<std::uint32_t>(ends_.size());
+    made_.emplace(key, index);
+    End end;
+    end.element = &element;
+    end.name = name;
+    end.prop = ufbx_find_prop_len(&element.props, name, length);
+    end.rotation = std::strcmp(name, "Lcl Rotation") == 0;
+    end.scaling = std::strcmp(name, "Lcl Scaling") == 0;
+    end.followsOrder = followsOrder;
+    ends_.push_back(end);
+    if (!end.rotation) return index;
+    // ufbx's blend of a rotation takes the order of the end's element under
+    // the whole stack, following its link too; the order's end, a rotation
+    // in turn, takes its element's own order, where ufbx would go on.
+    const ufbx_prop* order = ufbx_find_prop(&element.props, "RotationOrder");
+    std::uint32_t orderEnd = kNoEnd, orderLinks = 0;
+    if (followsOrder && isLinked(order)) {
+        const LinkResolver::End linked = resolver.resolve(element, order->name.data);
+        orderLinks = linked.links;
+        if (linked.last)
+            orderEnd = endOf(*linked.last->src, linked.last->src_prop.data, linked.last->src_prop.length, false,
+                             resolver);
+    }
+    if (orderEnd == kNoEnd && order && (order->flags & (UFBX_PROP_FLAG_ANIMATED | UFBX_PROP_FLAG_CONNECTED)))
+        orderEnd = endOf(element, order->name.data, order->name.length, false, resolver);
+    End& made = ends_[index];
+    made.order = orderEnd;
+    made.orderLinks = orderLinks;
+    if (order && order->value_int >= 0 && order->value_int <= UFBX_ROTATION_ORDER_SPHERIC)
+        made.staticOrder = static_cast<std::uint8_t>(order->value_int);
+    return index;
+}
+
+void PropertyLinks::add(const ufbx_node& node, LinkResolver& resolver)
+{
+    if (node.typed_id >= resolved_.size() || resolved_[node.typed_id]) return;
+    resolved_[node.typed_id] = 1;
+    const ufbx_element& element = node.element;
+    for (std::uint8_t slot = 0; slot <= kRotationOrderSlot; ++slot) {
+        const ufbx_prop* p = ufbx_find_prop(&element.props, slotName(slot));
+        if (!isLinked(p)) continue;
+        const LinkResolver::End end = resolver.resolve(element, p->name.data);
+        Link link;
+        link.slot = slot;
+        link.links = end.links;
+        if (end.last) {
+            link.end = endOf(*end.last->src, end.last->src_prop.data, end.last->src_prop.length, true, resolver);
+            const End& to = ends_[link.end];
+            link.links += to.orderLinks;
+            link.walks = to.order == kNoEnd ? 1 : 2;
+        }
+        added_.emplace_back(node.typed_id, link);
+    }
+}
+
+void PropertyLinks::done()
+{
+    std::stable_sort(added_.begin(), added_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    links_.reserve(added_.size());
+    std::size_t k = 0;
+    for (std::size_t node = 0; node < resolved_.size(); ++node) {
+        first_[node] = static_cast<std::uint32_t>(links_.size());
+        for (; k < added_.size() && added_[k].first == node; ++k) links_.push_back(added_[k].second);
+    }
+    first_[resolved_.size()] = static_cast<std::uint32_t>(links_.size());
+    added_.clear();
+    added_.shrink_to_fit();
+    byAddress_.reserve(made_.size());
+    for (const auto& [key, index] : made_) byAddress_.push_back(Key{key.element, key.name, key.followsOrder, index});
+    made_.clear();
+}
+
+// ---- Layers that drive nodes ----
+
+LayerRuns::LayerRuns(const ufbx_anim& stack, const PropertyLinks* links) : anim(&stack), whole(stack)
+{
+    whole.ignore_connections = true;
     // Counted first, then filled, so each node's run is one piece.
     constexpr std::uint32_t kNone = ~std::uint32_t(0);
     DrivingLayers driving;
@@ -40,6 +201,9 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(ha
     }
     layers.resize(total);
     places.resize(total);
+    std::vector<char> weighted(stack.layers.count);
+    for (std::size_t place = 0; place < stack.layers.count; ++place)
+        weighted[place] = isWeightedOverride(*stack.layers.data[place]);
     driving.each(stack, [&](std::uint32_t node, std::uint32_t place, bool first) {
         Run& run = runs[node];
         if (first && place != 0) {
@@ -48,7 +212,34 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(ha
         }
         layers[run.begin + run.count] = stack.layers.data[place];
         places[run.begin + run.count++] = place;
+        run.weighted = run.weighted || weighted[place];
     });
+    // The ends' layers, gathered once: a frame finds none by name.
+    const std::size_t ends = links ? links->ends().size() : 0;
+    endFirst.assign(ends + 1, 0);
+    if (ends > 0) {
+        std::vector<std::pair<std::uint32_t, Driven>> found;
+        for (std::uint32_t place = 0; place < stack.layers.count; ++place) {
+            const ufbx_anim_prop* previous = nullptr;
+            for (const ufbx_anim_prop& driven : stack.layers.data[place]->anim_props) {
+                // ufbx takes a layer's first value for a property.
+                const bool again = previous && previous->element == driven.element &&
+                                   previous->prop_name.data == driven.prop_name.data;
+                if (!driven.element || again) continue;
+                previous = &driven;
+                links->eachEnd(driven.element, driven.prop_name.data,
+                               [&](std::uint32_t end) { found.push_back({end, {place, driven.anim_value}}); });
+            }
+        }
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        endDriven.reserve(found.size());
+        std::size_t k = 0;
+        for (std::uint32_t end = 0; end < ends; ++end) {
+            endFirst[end] = static_cast<std::uint32_t>(endDriven.size());
+            for (; k < found.size() && found[k].first == end; ++k) endDriven.push_back(found[k].second);
+        }
+        endFirst[ends] = static_cast<std::uint32_t>(endDriven.size());
+    }
     if (stack.override_layer_weights.count > 0) {
         weights.resize(total);
         for (std::size_t k = 0; k < total; ++k)
@@ -59,7 +250,7 @@ LayerRuns::LayerRuns(const ufbx_anim& stack) : anim(&stack), weightedOverride(ha
 
 ufbx_anim LayerRuns::animOf(const Run& run) const
 {
-    ufbx_anim only = *anim;
+    ufbx_anim only = whole;
     only.layers.data = const_cast<ufbx_anim_layer**>(layers.data() + run.begin);
     only.layers.count = run.count;
     if (!weights.empty()) {
@@ -79,33 +270,80 @@ NodeLayers LayerRuns::driving(const Run& run) const
     return {layers.data() + begin, places.data() + begin, count};
 }
 
-FrameWork::FrameWork(const ufbx_scene& file) : framed_(file.nodes.count, 0), animated_(file.nodes.count, 0) {}
+// ---- A frame's work ----
+
+FrameWork::FrameWork(const ufbx_scene& file)
+    : file_(file), framed_(file.nodes.count, 0), animated_(file.nodes.count, 0),
+      layerSteps_(file.anim_layers.count, kUnknownSteps)
+{
+}
 
 bool FrameWork::add(const ufbx_node& node)
 {
     if (node.typed_id >= framed_.size() || framed_[node.typed_id]) return false;
     framed_[node.typed_id] = 1;
-    ++nodes_;
-    for (const TransformProperty& property : kTransformProperties) {
-        const ufbx_prop* p = ufbx_find_prop(&node.element.props, property.name);
-        if (isAnimated(p)) ++animated_[node.typed_id];
-        if (isLinked(p)) ++linked_;
-    }
+    nodes_.push_back(&node);
     return true;
 }
 
 std::size_t FrameWork::nodeSteps() const
 {
-    return fbxscene::nodeSteps(nodes_);
+    return fbxscene::nodeSteps(nodes_.size());
+}
+
+PropertyLinks FrameWork::resolveLinks()
+{
+    // Most files link none of these: they make no index and keep nothing.
+    bool anyLinked = false;
+    for (const ufbx_node* node : nodes_)
+        for (std::uint8_t slot = 0; slot <= kRotationOrderSlot && !anyLinked; ++slot)
+            anyLinked = isLinked(ufbx_find_prop(&node->element.props, slotName(slot)));
+    PropertyLinks links(anyLinked ? file_.nodes.count : 0);
+    if (anyLinked) {
+        LinkResolver resolver(file_);
+        for (const ufbx_node* node : nodes_) links.add(*node, resolver);
+    }
+    links.done();
+    for (const ufbx_node* node : nodes_) {
+        const PropertyLinks::Span linked = links.of(*node);
+        for (std::uint8_t slot = 0; slot < kRotationOrderSlot; ++slot) {
+            const PropertyLinks::Link* link = linked.find(slot);
+            // A property that takes the end's value is not blended through
+            // the node's layers; one in a cycle blends its own animation.
+            if (isAnimated(ufbx_find_prop(&node->element.props, kTransformProperties[slot].name)) &&
+                !(link && link->end != PropertyLinks::kNoEnd))
+                ++animated_[node->typed_id];
+        }
+        for (const PropertyLinks::Link* link = linked.begin; link != linked.end; ++link) {
+            links_ += link->links;
+            walks_ += link->walks;
+        }
+    }
+    return links;
+}
+
+std::size_t FrameWork::layerSteps(const ufbx_anim_layer& layer)
+{
+    std::size_t& steps = layerSteps_[layer.typed_id];
+    if (steps != kUnknownSteps) return steps;
+    steps = 0;
+    // A layer's properties come element by element.
+    const ufbx_element* previous = nullptr;
+    for (const ufbx_anim_prop& driven : layer.anim_props) {
+        if (driven.element == previous) continue;
+        previous = driven.element;
+        if (!driven.element || driven.element->type != UFBX_ELEMENT_NODE) continue;
+        const std::uint32_t node = driven.element->typed_id;
+        if (node < framed_.size() && framed_[node]) steps += drivenLayerSteps(animated_[node]);
+    }
+    return steps;
 }
 
 std::size_t FrameWork::stackSteps(const ufbx_anim* stack)
 {
     if (!stack) return nodeSteps();
-    std::size_t steps = nodeSteps() + linkedSteps(linked_, stack->layers.count);
-    driving_.each(*stack, [&](std::uint32_t node, std::uint32_t, bool) {
-        if (node < framed_.size() && framed_[node]) steps += drivenLayerSteps(animated_[node]);
-    });
+    std::size_t steps = nodeSteps() + linkedSteps(links_, walks_, stack->layers.count);
+    for (const ufbx_anim_layer* layer : stack->layers) steps += layerSteps(*layer);
     return steps;
 }
 

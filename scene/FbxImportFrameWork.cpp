@@ -4,11 +4,12 @@
 #include "scene/LevelLimits.h"
 #include "scene/SceneFile.h"
 
+#include <memory>
 #include <vector>
 
 namespace fbxscene {
 
-bool checkFrameWork(const KFbxScene& scene, const SceneFile& file, const std::string& fileName, std::string& error)
+bool checkFrameWork(KFbxScene& scene, const SceneFile& file, const std::string& fileName, std::string& error)
 {
     FrameWork work(file.scene());
     std::size_t meshNodes = 0;
@@ -32,12 +33,15 @@ bool checkFrameWork(const KFbxScene& scene, const SceneFile& file, const std::st
         error = nodesWorkText(fileName);
         return false;
     }
+    // Only the links of the nodes a frame works out, once their count is known.
+    auto links = std::make_shared<const PropertyLinks>(work.resolveLinks());
     for (const KFbxAnimStack* stack : scene.animStacks) {
         if (work.stackSteps(file.stack(stack->fileIndex)) > kMaxFrameWork) {
             error = stackWorkText(stack->GetName(), fileName);
             return false;
         }
     }
+    scene.links = std::move(links);
     return true;
 }
 

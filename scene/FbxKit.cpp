@@ -266,6 +266,7 @@ void KFbxScene::Clear()
     activeAnimStackName = KString();
     globalSettings = KFbxGlobalSettings();
     file.reset();
+    links.reset();
     stacksByName_.clear();
     stacksIndexed_ = nullptr;
     stacksIndexedCount_ = 0;

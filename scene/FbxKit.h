@@ -29,6 +29,7 @@ class KFbxNode;
 class SceneFile;
 namespace fbxscene {
 struct LayerRuns;
+class PropertyLinks;
 }
 // The place of a node or stack made by hand, in no file.
 constexpr std::size_t kNotInFile = ~std::size_t(0);
@@ -544,6 +545,19 @@ public:
                                        bool applyTarget = false,
                                        bool forceEvaluation = false) const;
 
+    // The work done since SetContext, in the steps of a frame's work
+    // (scene/LevelLimits.h): the nodes worked out; for each property
+    // evaluated, the layers it went through (the node's own layers, or the
+    // whole stack for the end of a link); and for each linked property taken,
+    // the links to its end, which the import followed for it.
+    struct Work {
+        std::size_t nodes = 0;
+        std::size_t layers = 0;
+        std::size_t links = 0;
+        std::size_t steps() const { return nodes + layers + links; }
+    };
+    const Work& work() const { return work_; }
+
 private:
     // Which layers of the context stack drive each node
     // (scene/AnimationPlan.h); made on first use. Null when the stack has
@@ -577,6 +591,7 @@ private:
     mutable unsigned long long lastStamp_ = 0;
     mutable KTime stampTime_;
     mutable std::vector<const KFbxNode*> chain_;  // kept to spare an allocation a call
+    mutable Work work_;
 };
 
 class KFbxScene : public KFbxObject {
@@ -640,6 +655,9 @@ public:
     KFbxGlobalSettings globalSettings;
     // The file it was filled from: the evaluator takes animated values from it.
     std::shared_ptr<const SceneFile> file;
+    // Where the linked properties of the nodes a frame works out take their
+    // values from, resolved by the import (scene/AnimationPlan.h).
+    std::shared_ptr<const fbxscene::PropertyLinks> links;
     // Null for a scene made without one.
     KFbxSdkManager* GetManager() const { return manager_; }
     // What the scene holds of the scene memory: what its file took.

@@ -99,16 +99,21 @@ constexpr std::size_t nodeSteps(std::size_t nodes)
     return nodes;
 }
 // For each layer that drives such a node, 1 for each of the node's animated
-// transform properties: each such pair is one step of the blend.
+// transform properties not linked to another: each such pair is one step of
+// the blend.
 constexpr std::size_t drivenLayerSteps(std::size_t animatedProperties)
 {
     return animatedProperties;
 }
-// A property linked to another one is blended through every layer of the
-// stack, driving its node or not.
-constexpr std::size_t linkedSteps(std::size_t linkedProperties, std::size_t layers)
+// A property linked to another one takes the value of the end of its chain
+// of links, evaluated through every layer of the stack, driving its node or
+// not: 1 for each link to the end (a cycle, which ufbx gives up on, for the
+// 1,001 links it follows), and for each walk of the whole stack that
+// evaluating the end takes (once, twice for a rotation whose order is
+// animated or linked), 1 for each layer of the stack.
+constexpr std::size_t linkedSteps(std::size_t links, std::size_t walks, std::size_t layers)
 {
-    return linkedProperties * layers;
+    return links + walks * layers;
 }
 
 // The nodes alone, under no stack, take more.

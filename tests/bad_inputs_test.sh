@@ -393,6 +393,26 @@ MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 36,000 mesh nodes below a chain of 999
     "'$TOOLS/bigfbx' layers shared 999 36000 1 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes at the root, 100,000 layers" "exit 1" \
     "'$TOOLS/bigfbx' layers 0 400 100000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
+# A property linked to another one takes the value of the end of its chain of
+# links, which the import follows once; each link counts in a frame's work as
+# ufbx follows it, and the stack's layers too. Once these took a second a
+# frame, or a minute to the first; now the cap refuses them at start, and a
+# file of short chains within it plays.
+LINKED='each of their 9 transform properties animated and linked to the head of'
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 5,000 mesh nodes, $LINKED a 1,000-link chain of property links" "exit 1" \
+    "'$TOOLS/bigfbx' linkchain 5000 1000 0 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: the same with 10 KB property names sharing a prefix (a 33 MB file)" "exit 1" \
+    "'$TOOLS/bigfbx' linkchain 5000 1000 10000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), $LINKED a 1,000-link chain of property links" "exit 1" \
+    "'$TOOLS/bigfbx' linkchain 400 1000 0 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), the same with 10 KB property names sharing a prefix" "exit 1" \
+    "'$TOOLS/bigfbx' linkchain 400 1000 10000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), $LINKED a 20-link chain of 10 KB property names" "runs" \
+    "'$TOOLS/bigfbx' linkchain 400 20 10000 level1.fbx" "^bound FBO!" "!Unable to import"
+# ufbx finds a property's animation by comparing names; a frame takes the
+# ends' values from what the import found once (once 1.7 s a frame).
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes (the cap), each of their 9 transform properties animated and linked to one of 1,000 animated properties of 10 KB names sharing a prefix" "runs" \
+    "'$TOOLS/bigfbx' linkchain 400 1 10000 999 level1.fbx" "^bound FBO!" "!Unable to import"
 
 # Every name, file name and value the import copies from a file counts where
 # it is made, once for each copy; no step of the import costs a product of

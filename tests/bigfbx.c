@@ -67,7 +67,17 @@
        Binary 7.4: <count> models sharing the one-triangle mesh and one
        material whose ShadingModel record is <bytes> long, and <count>
        animation stacks S0, S1, ... beside an ActiveAnimStackName of <bytes>
-       that names none of them. */
+       that names none of them.
+     bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file>
+       Binary 7.4: <meshes> models at the root, each with a one-triangle
+       mesh of its own, sharing one material; each of their nine transform
+       properties is driven by a curve node of its own (without curves) in
+       the one layer of the active stack "Take", and linked to the property
+       "Head" of a null model "Chain". Head takes its value from a chain of
+       <chain> links over Chain's properties L1, L2, ..., each name
+       <namebytes> long (a prefix they share, then the number) when that is
+       longer. The last is driven by a curve node holding (1, 1, 1), and so
+       are <others> more properties of Chain, named on from it. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1066,6 +1076,134 @@ static int writeLongNames(FILE* f, unsigned long count, unsigned long bytes)
     return writeOut(f, &b);
 }
 
+/* A "P" record of Properties70 holding a number. */
+static void numberProperty(struct Bytes* b, const char* name, double value)
+{
+    size_t p = begin(b, "P");
+    str(b, name, strlen(name));
+    str(b, "Number", 6);
+    str(b, "", 0);
+    str(b, "A", 1);
+    put8(b, 'D');
+    put(b, &value, 8);
+    values(b, p, 5);
+    end(b, p, 0);
+}
+
+/* A link from property <from> of <src> to property <to> of <dst>. */
+static void propertyLink(struct Bytes* b, unsigned long long src, const char* from, size_t fromLength,
+                         unsigned long long dst, const char* to, size_t toLength)
+{
+    size_t at = begin(b, "C");
+    str(b, "PP", 2);
+    put8(b, 'L');
+    put64(b, src);
+    str(b, from, fromLength);
+    put8(b, 'L');
+    put64(b, dst);
+    str(b, to, toLength);
+    values(b, at, 5);
+    end(b, at, 0);
+}
+
+/* Property k of the chain: a shared prefix, then "L<k>", <bytes> in all
+   when that is longer; its length. */
+static size_t chainName(char* out, size_t bytes, unsigned long k)
+{
+    char suffix[32];
+    size_t n = (size_t)snprintf(suffix, sizeof suffix, "L%lu", k), pad = bytes > n ? bytes - n : 0;
+    memset(out, 'p', pad);
+    memcpy(out + pad, suffix, n + 1);
+    return pad + n;
+}
+
+static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, unsigned long nameBytes,
+                          unsigned long others)
+{
+    static const char* const channels[9] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling",
+                                            "RotationOffset", "RotationPivot", "ScalingOffset",
+                                            "ScalingPivot", "PreRotation", "PostRotation"};
+    struct Bytes b = {NULL, 0, 0};
+    const unsigned long long chainModel = MODEL_ID + meshes, endValue = VALUE_ID + 9ULL * meshes;
+    size_t section = beginObjects(&b), at, props, n, m;
+    unsigned long i, k;
+    char* name = malloc(nameBytes + 32);
+    char* next = malloc(nameBytes + 32);
+    if (!name || !next) exit(1);
+    for (i = 0; i < meshes; ++i) bareTriangle(&b, GEOMETRY_ID + i);
+    for (i = 0; i < meshes; ++i) meshModelAt(&b, i);
+    model(&b, chainModel, "Chain", "Null");
+    lambert(&b, MATERIAL_ID, "Grey");
+    end(&b, classedObject(&b, "AnimationStack", STACK_ID, "Take", "AnimStack"), 1);
+    end(&b, classedObject(&b, "AnimationLayer", LAYER_ID, "", "AnimLayer"), 1);
+    for (i = 0; i < 9 * meshes; ++i)
+        end(&b, classedObject(&b, "AnimationCurveNode", VALUE_ID + i, "V", "AnimCurveNode"), 1);
+    for (i = 0; i <= others; ++i) {
+        at = classedObject(&b, "AnimationCurveNode", endValue + i, "V", "AnimCurveNode");
+        props = beginSection(&b, "Properties70");
+        numberProperty(&b, "d|X", 1.0);
+        numberProperty(&b, "d|Y", 1.0);
+        numberProperty(&b, "d|Z", 1.0);
+        end(&b, props, 1);
+        end(&b, at, 1);
+    }
+    end(&b, section, 1);
+
+    section = beginSection(&b, "Connections");
+    for (i = 0; i < meshes; ++i) placeMesh(&b, MODEL_ID + i, 0, GEOMETRY_ID + i, MATERIAL_ID);
+    connection(&b, chainModel, 0, NULL);
+    connection(&b, LAYER_ID, STACK_ID, NULL);
+    for (i = 0; i < meshes; ++i) {
+        for (k = 0; k < 9; ++k) {
+            connection(&b, VALUE_ID + 9ULL * i + k, LAYER_ID, NULL);
+            connection(&b, VALUE_ID + 9ULL * i + k, MODEL_ID + i, channels[k]);
+            propertyLink(&b, chainModel, "Head", 4, MODEL_ID + i, channels[k], strlen(channels[k]));
+        }
+    }
+    n = chainName(name, nameBytes, 1);
+    if (chain > 0) propertyLink(&b, chainModel, name, n, chainModel, "Head", 4);
+    for (k = 1; k < chain; ++k) {
+        m = chainName(next, nameBytes, k + 1);
+        propertyLink(&b, chainModel, next, m, chainModel, name, n);
+        memcpy(name, next, m + 1);
+        n = m;
+    }
+    connection(&b, endValue, LAYER_ID, NULL);
+    if (chain > 0) connection(&b, endValue, chainModel, name);
+    else connection(&b, endValue, chainModel, "Head");
+    for (i = 1; i <= others; ++i) {
+        chainName(next, nameBytes, chain + i);
+        connection(&b, endValue + i, LAYER_ID, NULL);
+        connection(&b, endValue + i, chainModel, next);
+    }
+    end(&b, section, 1);
+    free(name);
+    free(next);
+
+    documents(&b, "", "Take");
+    section = beginSection(&b, "Takes");
+    take(&b, "Take");
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
+/* bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file> */
+static int linkChainMode(int argc, char** argv)
+{
+    unsigned long meshes, chain, nameBytes, others;
+    FILE* f;
+    if (argc != 6 && argc != 7) return 2;
+    meshes = strtoul(argv[2], NULL, 10);
+    chain = strtoul(argv[3], NULL, 10);
+    nameBytes = strtoul(argv[4], NULL, 10);
+    others = argc == 7 ? strtoul(argv[5], NULL, 10) : 0;
+    if (meshes == 0 || meshes > 1000000UL || chain > 1000000UL || nameBytes > 1000000UL || others > 1000000UL)
+        return 2;
+    f = create(argv[argc - 1]);
+    if (!f) return 1;
+    return finish(f, writeLinkChain(f, meshes, chain, nameBytes, others), argv[argc - 1]);
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
@@ -1079,6 +1217,7 @@ int main(int argc, char** argv)
     int ok;
     if (strcmp(mode, "textures") == 0) return texturesMode(argc, argv);
     if (strcmp(mode, "videotextures") == 0) return videoTexturesMode(argc, argv);
+    if (strcmp(mode, "linkchain") == 0) return linkChainMode(argc, argv);
     if (strcmp(mode, "layers") == 0) {
         unsigned long chain, meshes, layers, moved = 1;
         int override = 0, shared = 0, a = 2;
@@ -1109,7 +1248,8 @@ int main(int argc, char** argv)
                         "       bigfbx longnames <count> <bytes> <file>\n"
                         "       bigfbx textures <count> <file>\n"
                         "       bigfbx videotextures <count> <image> <file>\n"
-                        "       bigfbx layers [override] [shared] [moved=<n>] <chain> <meshes> <layers> <file>\n");
+                        "       bigfbx layers [override] [shared] [moved=<n>] <chain> <meshes> <layers> <file>\n"
+                        "       bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file>\n");
         return 2;
     }
     count = strtoul(argv[2], NULL, 10);

@@ -11,6 +11,7 @@
 #include <array>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,38 @@ TEST_F(EvaluatorMemo, WithoutTheParentsScalingAtEachTime)
         const KFbxXMatrix m = evaluator->GetNodeGlobalTransform(rrs, seconds(c.time));
         expectNear(origin(m), {1.0 + c.time, 0, 0});
         expectNear({m.Get(0, 0), m.Get(1, 1), m.Get(2, 2)}, {1, 1, 1});
+    }
+}
+
+// A frame works each node out once: M nodes below a chain of C nodes cost
+// C + M nodes a time, not M x C, and nothing more asked again at that time.
+TEST(EvaluatorWork, EachNodeOnceATime)
+{
+    constexpr int kChain = 50, kLeaves = 40;
+    fbxw::Scene scene;
+    int parent = -1;
+    for (int i = 0; i < kChain; ++i) parent = scene.addNode("C" + std::to_string(i), parent);
+    std::vector<std::string> leaves;
+    for (int i = 0; i < kLeaves; ++i) {
+        leaves.push_back("M" + std::to_string(i));
+        scene.addNode(leaves.back(), parent);
+    }
+    scene.addAnimStack("Take", 0.0, 2.0).track(0).translation = {{0.0, {0, 0, 0}}, {2.0, {10, 0, 0}}};
+    std::string error;
+    KFbxScene* s = kitImport(writeScratchScene(scene, "work"), &error);
+    ASSERT_NE(s, nullptr) << error;
+    KFbxAnimEvaluator* evaluator = s->GetEvaluator();
+    evaluator->SetContext(KFbxCast<KFbxAnimStack>(s->FindSrcObject(KFbxAnimStack::ClassId, "Take", 0)));
+    const struct {
+        double time;
+        std::size_t nodes;  // worked out since the stack was set
+    } frames[] = {{0.5, kChain + kLeaves}, {1.0, 2 * (kChain + kLeaves)}, {1.0, 2 * (kChain + kLeaves)}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.time);
+        for (const std::string& leaf : leaves)
+            expectNear(origin(evaluator->GetNodeGlobalTransform(findNode(s->GetRootNode(), leaf), seconds(frame.time))),
+                       {5 * frame.time, 0, 0});
+        EXPECT_EQ(evaluator->work().nodes, frame.nodes);
     }
 }
 

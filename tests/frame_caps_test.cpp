@@ -1,6 +1,7 @@
 // The caps on what a frame of a level draws and animates: the mesh nodes, and
-// the work of the frame's animation (each node a frame works out, and each
-// layer that drives such a node times its animated transform properties).
+// the work of the frame's animation (each node a frame works out, each layer
+// that drives such a node times its animated transform properties, and each
+// linked property's links and the layers of the stack).
 // Each file stands exactly at a cap, or one step past it.
 #include "scene/FbxKit.h"
 #include "scene/FbxSceneBuilder.h"
@@ -48,11 +49,11 @@ struct Text {
         links += std::string("\tC: \"") + (property ? "OP" : "OO") + "\"," + std::to_string(child) + "," +
                  std::to_string(parent) + (property ? std::string(",\"") + property + "\"" : std::string()) + "\n";
     }
-    // The property of `to` taken from the same property of `from`.
-    void linkProperty(long long from, long long to, const char* property)
+    // The property `toProperty` of `to` taken from `fromProperty` of `from`.
+    void linkProperty(long long from, long long to, const std::string& fromProperty, const std::string& toProperty)
     {
-        links += "\tC: \"PP\"," + std::to_string(from) + ",\"" + property + "\"," + std::to_string(to) + ",\"" +
-                 property + "\"\n";
+        links += "\tC: \"PP\"," + std::to_string(from) + ",\"" + fromProperty + "\"," + std::to_string(to) + ",\"" +
+                 toProperty + "\"\n";
     }
     // Curve nodes, without curves, on every channel of the node.
     std::vector<long long> channels(long long node)
@@ -102,6 +103,29 @@ std::string build(const std::string& path)
     return "built";
 }
 
+// The steps the evaluator takes for a frame of the file under "Take": every
+// mesh node worked out at one time.
+std::size_t frameSteps(const std::string& path)
+{
+    SceneMemory memory;
+    KFbxScene scene("");
+    std::string error;
+    if (!fbxscene::buildScene(scene, path, fbxscene::ImportSwitches(), memory, error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    KFbxAnimEvaluator* evaluator = scene.GetEvaluator();
+    evaluator->SetContext(KFbxCast<KFbxAnimStack>(scene.FindSrcObject(KFbxAnimStack::ClassId, "Take", 0)));
+    std::vector<KFbxNode*> open{scene.GetRootNode()};
+    while (!open.empty()) {
+        KFbxNode* node = open.back();
+        open.pop_back();
+        for (KFbxNode* child : node->children) open.push_back(child);
+        if (node->GetMesh()) evaluator->GetNodeGlobalTransform(node, KTime(0));
+    }
+    return evaluator->work().steps();
+}
+
 TEST(FrameCaps, MeshNodesUpToTheCap)
 {
     for (const std::size_t count : {kMaxMeshNodes, kMaxMeshNodes + 1}) {
@@ -121,7 +145,7 @@ TEST(FrameCaps, MeshNodesUpToTheCap)
 // layer counts once a node, however many of its properties it drives. A
 // node no mesh hangs below, driven by the first layer, costs the frame
 // nothing; so does another stack, counted on its own. Past the cap by one: a
-// second mesh node.
+// second mesh node. A frame of the file at the cap does as much work.
 TEST(FrameCaps, FrameWorkUpToTheCap)
 {
     const long long chain = 998, framed = chain + 2;
@@ -145,30 +169,45 @@ TEST(FrameCaps, FrameWorkUpToTheCap)
         EXPECT_EQ(build(path), past ? "The animation \"Take\" of " + path + " would take more than the " +
                                           std::to_string(kMaxFrameWork) + " steps of work a frame may take"
                                     : "built");
+        if (!past) {
+            EXPECT_EQ(frameSteps(path), kMaxFrameWork);
+        }
     }
 }
 
-// A property linked to another one is blended through every layer of the
-// stack, whether the layer drives its node or not. 100 mesh nodes, each with
-// its nine transform properties taken from a node aside and driven by the
-// first of 110 layers: 100 + 900 + 110 x 900 steps, the cap. Past the cap by
-// one: a mesh node more, without animation.
-TEST(FrameCaps, LinkedPropertiesCountForEveryLayer)
+// A linked property takes the value of the end of its chain of links under
+// the whole stack: its links and the stack's layers count, whether a layer
+// drives its node or not. 208 mesh nodes, 10 of them with their nine
+// transform properties (each with a curve node of its own in the first of
+// 110 layers) linked to the head of a chain of 999 more links, 1000 + 110
+// steps each; but one property's link leads into a cycle, which counts the
+// 1,001 links ufbx follows and blends its own curve node through the first
+// layer: 208 + 89 x 1110 + 1001 + 1 steps, the cap. Past the cap by one: one
+// of the properties linked through one link more. A frame of the file at the
+// cap does as much work.
+TEST(FrameCaps, LinkedPropertiesCountTheirLinksAndTheStack)
 {
-    const long long meshes = 100, layers = 110;
-    ASSERT_EQ(meshes + 9 * meshes + layers * 9 * meshes, static_cast<long long>(kMaxFrameWork))
+    const long long meshes = 208, linkedMeshes = 10, links = 1000, layers = 110;
+    ASSERT_EQ(meshes + (9 * linkedMeshes - 1) * (links + layers) + 1001 + 1, static_cast<long long>(kMaxFrameWork))
         << "the file must stand at the cap";
     for (const bool past : {false, true}) {
         SCOPED_TRACE(past);
         Text file;
-        const long long aside = file.model("Aside", 0, false);
+        const long long chain = file.model("Chain", 0, false);
+        for (long long k = 1; k < links; ++k)
+            file.linkProperty(chain, chain, "P" + std::to_string(k + 1), "P" + std::to_string(k));
+        if (past) file.linkProperty(chain, chain, "P1", "Q");
+        file.linkProperty(chain, chain, "C2", "C1");
+        file.linkProperty(chain, chain, "C1", "C2");
         std::vector<long long> driven;
         for (long long i = 0; i < meshes; ++i) {
             const long long mesh = file.model("M" + std::to_string(i), 0, true);
+            if (i >= linkedMeshes) continue;
             for (const long long value : file.channels(mesh)) driven.push_back(value);
-            for (const char* channel : kChannels) file.linkProperty(aside, mesh, channel);
+            for (int c = 0; c < 9; ++c)
+                file.linkProperty(chain, mesh, i == 1 && c == 0 ? "C1" : past && i == 0 && c == 0 ? "Q" : "P1",
+                                  kChannels[c]);
         }
-        if (past) file.model("Second", 0, true);
         const long long stack = file.object("AnimationStack", "AnimStack", "Take");
         for (long long i = 0; i < layers; ++i) {
             const long long layer = file.object("AnimationLayer", "AnimLayer");
@@ -179,6 +218,9 @@ TEST(FrameCaps, LinkedPropertiesCountForEveryLayer)
         EXPECT_EQ(build(path), past ? "The animation \"Take\" of " + path + " would take more than the " +
                                           std::to_string(kMaxFrameWork) + " steps of work a frame may take"
                                     : "built");
+        if (!past) {
+            EXPECT_EQ(frameSteps(path), kMaxFrameWork);
+        }
     }
 }
 
