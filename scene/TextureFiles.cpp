@@ -1,7 +1,7 @@
 #include "scene/TextureFiles.h"
 
 #include "platform/FileRead.h"
-#include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 #include "scene/TextureMemory.h"
 
 #include <sys/stat.h>

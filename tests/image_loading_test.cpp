@@ -2,6 +2,7 @@
 // byte, and the file and memory entry points with what they refuse.
 #include "image/ImageHeader.h"
 #include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
 #include "tests/MeshFixtures.h"

@@ -5,6 +5,7 @@
 #include "image/DevilDecoder.h"
 #include "scene/FbxKit.h"
 #include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 #include "scene/SceneModel.h"
 #include "scene/TextureFiles.h"
 #include "scene/TextureMemory.h"
