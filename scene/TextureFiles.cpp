@@ -78,7 +78,7 @@ const TextureImage* TextureFiles::embedded(const unsigned char* data, std::size_
     return answer(remembered(key, [&] { return loadImageBytes(data, size, name, source, &memory_); }), name);
 }
 
-void TextureFiles::clear()
+void TextureFiles::freeAll()
 {
     for (auto& entry : entries_) {
         TextureImage* image = entry.second.image;

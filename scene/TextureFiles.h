@@ -34,7 +34,7 @@ public:
 
     // Frees every picture, giving its bytes back to the budget, and forgets
     // every file.
-    void clear();
+    void freeAll();
     std::size_t files() const { return entries_.size(); }
 
 private:

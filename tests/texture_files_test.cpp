@@ -36,12 +36,12 @@ protected:
     {
         ASSERT_TRUE(GlTestContext::ensure());
         ilInit();
-        g_levelTextureFiles.clear();
+        g_levelTextureFiles.freeAll();
         g_levelTextureMemory = TextureMemory(kLevelTextureBudget);
     }
     void TearDown() override
     {
-        g_levelTextureFiles.clear();
+        g_levelTextureFiles.freeAll();
         g_levelTextureMemory = TextureMemory(kLevelTextureBudget);
     }
 };
@@ -161,7 +161,7 @@ TEST_F(TextureFilesTest, EmbeddedBytesSharedByTexturesAreDecodedOnce)
     EXPECT_EQ(again, first);
     EXPECT_NE(other, first);
     EXPECT_EQ(decodeCount() - before, 2u);
-    g_levelTextureFiles.clear();
+    g_levelTextureFiles.freeAll();
     EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
 }
 
