@@ -39,11 +39,11 @@ const TextureImage* TextureFiles::answer(const Entry& entry, const std::string& 
 
 // The file's outcome, loaded the first time it is asked for.
 template <class Load>
-const TextureFiles::Entry& TextureFiles::remembered(const Key& key, Load load)
+const TextureFiles::Entry& TextureFiles::remembered(const Key& key, Load loadOutcome)
 {
     auto found = entries_.find(key);
     if (found == entries_.end()) {
-        const ImageLoadResult result = load();
+        const ImageLoadResult result = loadOutcome();
         found = entries_.emplace(key, Entry{result.image, result.outcome == ImageLoad::OverBudget}).first;
     }
     return found->second;

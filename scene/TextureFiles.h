@@ -46,7 +46,7 @@ private:
     };
     const TextureImage* answer(const Entry& entry, const std::string& name);
     template <class Load>
-    const Entry& remembered(const Key& key, Load load);
+    const Entry& remembered(const Key& key, Load loadOutcome);
 
     TextureMemory& memory_;
     std::map<Key, Entry> entries_;
