@@ -131,8 +131,8 @@ ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& n
         over.outcome = ImageLoad::OverBudget;
         return over;
     }
-    bytes.reserve(total);
-    const bool read = readImageBytes(fd, bytes, total + 1) && bytes.size() == total;
+    // Into exactly what was counted: the prefix goes first, and is read again.
+    const bool read = readWholeImageFile(fd, bytes, total);
     if (read) header = checkImage(bytes.data(), bytes.size(), name, maxTextureSide());
     if (!read || header.problem) {
         if (memory) memory->giveBack(total);

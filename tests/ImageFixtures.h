@@ -160,6 +160,32 @@ bool saveWithDevil(const std::string& path, int width, int height, Rgb rgb, ILen
     return ok;
 }
 
+// Writes an RGBA PNG of side x side at 8 or 16 bits a channel with DevIL's
+// encoder, of pixels deflate hardly shrinks: the file is about as large as
+// the picture at its depth. False when DevIL could not write it.
+inline bool noisyRgbaPng(const std::string& path, int side, bool sixteen)
+{
+    std::vector<unsigned short> wide(static_cast<std::size_t>(side) * side * 4);
+    std::uint32_t state = 2463534242u;
+    for (unsigned short& w : wide) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        w = static_cast<unsigned short>(state >> 8);
+    }
+    std::vector<unsigned char> narrow(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) narrow[i] = static_cast<unsigned char>(wide[i] >> 8);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    const bool made = sixteen ? ilTexImage(side, side, 1, 4, IL_RGBA, IL_UNSIGNED_SHORT, wide.data())
+                              : ilTexImage(side, side, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, narrow.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    const bool saved = made && ilSaveImage(path.c_str());
+    ilDeleteImages(1, &image);
+    return saved;
+}
+
 // The signature and IHDR of a grey PNG declaring width x height, then IEND.
 // Header tests only: no checksums, no pixel data.
 inline Bytes pngHeader(std::uint32_t width, std::uint32_t height)

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <string>
@@ -171,18 +172,7 @@ TEST_F(TextureFilesTest, EmbeddedBytesSharedByTexturesAreDecodedOnce)
 std::string rgbaPng(const std::string& name, bool sixteen)
 {
     const std::string path = scratchDir() + "/" + name;
-    std::vector<unsigned short> wide(std::size_t(kSide) * kSide * 4);
-    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<unsigned short>(i * 2654435761u >> 16);
-    std::vector<unsigned char> narrow(wide.size());
-    for (std::size_t i = 0; i < wide.size(); ++i) narrow[i] = static_cast<unsigned char>(wide[i] >> 8);
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    const bool made = sixteen ? ilTexImage(kSide, kSide, 1, 4, IL_RGBA, IL_UNSIGNED_SHORT, wide.data())
-                              : ilTexImage(kSide, kSide, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, narrow.data());
-    ilEnable(IL_FILE_OVERWRITE);
-    EXPECT_TRUE(made && ilSaveImage(path.c_str()));
-    ilDeleteImages(1, &image);
+    EXPECT_TRUE(imagefix::noisyRgbaPng(path, kSide, sixteen));
     return path;
 }
 
@@ -192,42 +182,49 @@ std::size_t fileSize(const std::string& path)
     return static_cast<std::size_t>(in.tellg());
 }
 
-struct ReservationCase {
-    const char* what;
-    bool sixteen;
-    std::size_t budget;  // besides the file's bytes
-    bool loads;
-};
+// DevIL's copy into RGBA converts 64 rows of a 512-pixel picture at a time,
+// through 16 bytes a pixel: 512 KiB beside the two pictures.
+constexpr std::size_t kCopyBand = std::size_t(512) << 10;
 
+// Decoding peaks with DevIL's picture at the file's depth beside the file's
+// bytes, or beside the picture kept and the copy's band, whichever is more.
+// A budget one byte short of that refuses the file and takes nothing; the
+// peak itself loads it and keeps only the picture.
 TEST_F(TextureFilesTest, DecodingMustFitItsPeakAndGivesBackAllButThePicture)
 {
-    const std::size_t devil8 = std::size_t(kSide) * kSide * 4, devil16 = 2 * devil8;
-    const ReservationCase cases[] = {
-        // What the picture kept takes, but nothing for DevIL's: refused.
-        {"8-bit, the decoded picture alone", false, kImage, false},
-        {"8-bit, both pictures", false, kImage + devil8 + (std::size_t(1) << 20), true},
-        // At 16 bits, DevIL's picture takes twice the room.
-        {"16-bit, room for an 8-bit DevIL picture", true, kImage + devil8 + (std::size_t(1) << 20), false},
-        {"16-bit, both pictures", true, kImage + devil16 + (std::size_t(1) << 20), true},
+    const struct {
+        const char* what;
+        bool sixteen;
+    } cases[] = {
+        // About 1 MiB of file: the picture kept and the band decide.
+        {"8-bit, DevIL's picture at 4 bytes a pixel", false},
+        // About 2 MiB of file: the file decides.
+        {"16-bit, DevIL's picture at 8 bytes a pixel", true},
     };
-    for (const ReservationCase& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : cases) {
         const std::string path = rgbaPng(std::string("reserve") + (c.sixteen ? "16" : "8") + ".png", c.sixteen);
-        const std::size_t budget = c.budget + fileSize(path);
-        TextureMemory memory(budget);
-        testing::internal::CaptureStdout();
-        TextureImage* image = loadImageFile(path, nullptr, &memory);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(image != nullptr, c.loads);
-        if (image) {
-            EXPECT_EQ(out, "");
-            EXPECT_EQ(memory.left(), budget - kImage);
-            delete[] image->pixels;
-            delete image;
-        } else {
-            EXPECT_EQ(out, couldNotLoad(path) + "The levels' textures are over their memory budget of " +
-                               std::to_string(budget >> 20) + " MB\n");
-            EXPECT_EQ(memory.left(), budget);
+        const std::size_t file = fileSize(path);
+        ASSERT_EQ(file > kImage + kCopyBand, c.sixteen) << file;
+        const std::size_t devil = std::size_t(kSide) * kSide * (c.sixteen ? 8 : 4);
+        const std::size_t peak = devil + std::max(file, kImage + kCopyBand);
+        for (const std::size_t budget : {peak - 1, peak}) {
+            SCOPED_TRACE(std::string(c.what) + (budget < peak ? ", a budget one byte short" : ", a budget of the peak"));
+            TextureMemory memory(budget);
+            testing::internal::CaptureStdout();
+            TextureImage* image = loadImageFile(path, nullptr, &memory);
+            const std::string out = testing::internal::GetCapturedStdout();
+            if (budget < peak) {
+                EXPECT_EQ(image, nullptr);
+                EXPECT_EQ(out, couldNotLoad(path) + "The levels' textures are over their memory budget of " +
+                                   std::to_string(budget >> 20) + " MB\n");
+                EXPECT_EQ(memory.left(), budget);
+            } else {
+                ASSERT_NE(image, nullptr);
+                EXPECT_EQ(out, "");
+                EXPECT_EQ(memory.left(), budget - kImage);
+                delete[] image->pixels;
+                delete image;
+            }
         }
     }
     // A decode that fails gives everything back.
