@@ -4,6 +4,8 @@
 #include "image/ImageHeader.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 TextureMemory g_levelTextureMemory(kLevelTextureBudget);
@@ -53,7 +55,14 @@ bool TextureMemory::take(std::size_t bytes)
 
 void TextureMemory::giveBack(std::size_t bytes)
 {
-    left_ = std::min(left_ + bytes, budget_);
+    // More back than is held is a mistake in the accounting, which a clamp
+    // would hide until the budget no longer bounds anything.
+    if (bytes > budget_ - left_) {
+        std::fprintf(stderr, "Texture memory accounting: %zu bytes given back, but only %zu are held\n", bytes,
+                     budget_ - left_);
+        std::abort();
+    }
+    left_ += bytes;
 }
 
 void TextureMemory::reportOverBudget(const std::string& fileName)

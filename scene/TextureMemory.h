@@ -33,6 +33,7 @@ public:
 
     // Takes bytes of the budget; false, taking nothing, when they do not fit.
     bool take(std::size_t bytes);
+    // Giving back more than is held ends the process with a message.
     void giveBack(std::size_t bytes);
     std::size_t left() const { return left_; }
 
