@@ -227,13 +227,39 @@ TEST_F(TextureFilesTest, DecodingMustFitItsPeakAndGivesBackAllButThePicture)
             }
         }
     }
-    // A decode that fails gives everything back.
-    const std::string broken = brokenFile("reserve_broken.png");
-    TextureMemory memory(kLevelTextureBudget);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(loadImageFile(broken, nullptr, &memory), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(broken));
-    EXPECT_EQ(memory.left(), kLevelTextureBudget);
+}
+
+// A decode that fails gives back all it took, the file's bytes read past the
+// header's prefix included, and nothing more: the budget is back where it
+// was, with what it held before still held.
+TEST_F(TextureFilesTest, DecodeThatFailsGivesBackExactlyWhatItTook)
+{
+    auto pixels = [](int x, int y, int c) { return x * 7 + y * 3 + c * 50; };
+    const struct {
+        const char* what;
+        imagefix::Bytes bytes;
+    } cases[] = {
+        {"a header without pixels, within the prefix", imagefix::pngHeader(kSide, kSide)},
+        // 257 KiB, stored: libpng finds the checksum wrong once every row is
+        // decoded.
+        {"a stored picture whose Adler-32 is wrong, past the prefix", imagefix::storedPng(256, 256, pixels, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratchDir() + "/fails.png";
+        imagefix::writeFile(path, c.bytes);
+        TextureMemory memory(kLevelTextureBudget);
+        // More than any picture here: a picture given back too many shows
+        // in what is left.
+        const std::size_t held = std::size_t(8) << 20;
+        ASSERT_TRUE(memory.take(held));
+        const std::uint64_t before = decodeCount();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadImageFile(path, nullptr, &memory), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(path));
+        EXPECT_EQ(decodeCount() - before, 1u);
+        EXPECT_EQ(memory.left(), kLevelTextureBudget - held);
+    }
 }
 
 // ---- The header checked before the file is read whole ----
@@ -261,8 +287,12 @@ TEST_F(TextureFilesTest, FileWhoseHeaderIsRefusedIsNotReadPastItsStart)
 {
     const std::size_t size = std::size_t(100) << 20;
     // No image at all; a PNG declaring more than the game takes; a PNG
-    // whose chunks run on, which only the whole file can decide.
+    // whose chunks run on, which only the whole file can decide: a text
+    // chunk after IHDR that runs to the end of the file.
     imagefix::Bytes huge = imagefix::pngHeader(65536, 65536);
+    imagefix::Bytes runsOn = imagefix::pngSignatureAndIhdr(64, 64);
+    imagefix::put32be(runsOn, static_cast<std::uint32_t>(size - runsOn.size() - 12));
+    imagefix::append(runsOn, "tEXt");
     const struct {
         const char* name;
         imagefix::Bytes prefix;
@@ -270,7 +300,7 @@ TEST_F(TextureFilesTest, FileWhoseHeaderIsRefusedIsNotReadPastItsStart)
     } cases[] = {
         {"zeros.png", {}, false},
         {"huge.png", huge, false},
-        {"chunks.png", imagefix::Bytes(huge.begin(), huge.begin() + 33), true},
+        {"chunks.png", runsOn, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
