@@ -30,8 +30,10 @@ TextureFiles::~TextureFiles()
 const TextureImage* TextureFiles::answer(const Entry& entry, const std::string& name)
 {
     if (entry.image) return entry.image;
-    if (entry.overBudget)
+    if (entry.outcome == ImageLoad::OverBudget)
         memory_.reportOverBudget(name);
+    else if (entry.outcome == ImageLoad::OverDecoding)
+        memory_.reportOverDecoding(name);
     else
         std::cout << "Could not load: " << name << std::endl;
     return nullptr;
@@ -44,7 +46,7 @@ const TextureFiles::Entry& TextureFiles::remembered(const Key& key, Load loadOut
     auto found = entries_.find(key);
     if (found == entries_.end()) {
         const ImageLoadResult result = loadOutcome();
-        found = entries_.emplace(key, Entry{result.image, result.outcome == ImageLoad::OverBudget}).first;
+        found = entries_.emplace(key, Entry{result.image, result.outcome}).first;
     }
     return found->second;
 }
@@ -88,4 +90,5 @@ void TextureFiles::freeAll()
         delete image;
     }
     entries_.clear();
+    memory_.forgetDecoding();
 }

@@ -35,14 +35,16 @@ TextureImage* refuse(const std::string& name)
 TextureImage* said(const ImageLoadResult& result, const std::string& name, TextureMemory* memory)
 {
     if (result.outcome == ImageLoad::OverBudget) memory->reportOverBudget(name);
+    if (result.outcome == ImageLoad::OverDecoding) memory->reportOverDecoding(name);
     if (result.outcome == ImageLoad::Refused) refuse(name);
     return result.image;
 }
 
 // Decodes checked bytes. What decoding holds at its peak is taken from
-// memory first (fileTaken of it already, for the file's bytes read); all
-// of it but the picture kept goes back afterwards. file, when given, holds
-// the bytes and is emptied once DevIL holds its picture.
+// memory first (fileTaken of it already, for the file's bytes read), and
+// its pixels from the decoding budget; all of the memory but the picture
+// kept goes back afterwards. file, when given, holds the bytes and is
+// emptied once DevIL holds its picture.
 ImageLoadResult decodeChecked(const unsigned char* data, size_t size, const ImageHeader& header,
                               std::vector<unsigned char>* file, std::size_t fileTaken, KFbxTexture* source,
                               TextureMemory* memory)
@@ -53,6 +55,11 @@ ImageLoadResult decodeChecked(const unsigned char* data, size_t size, const Imag
     if (memory && !memory->take(peak - fileTaken)) {
         memory->giveBack(fileTaken);
         result.outcome = ImageLoad::OverBudget;
+        return result;
+    }
+    if (memory && !memory->startDecoding(header.pixels)) {
+        memory->giveBack(peak);
+        result.outcome = ImageLoad::OverDecoding;
         return result;
     }
     struct Steps : DecodeSteps {
@@ -125,12 +132,14 @@ ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& n
     // or shrunk since fstat is not read on. A picture whose decoding cannot
     // fit by what the prefix declares (the whole file declares no less) is
     // not read either.
-    const bool fits = !memory || header.problem || TextureMemory::decodeBytes(header, total) <= memory->left();
-    if (memory && (!fits || !memory->take(total))) {
-        ImageLoadResult over;
-        over.outcome = ImageLoad::OverBudget;
+    ImageLoadResult over;
+    over.outcome = ImageLoad::OverBudget;
+    if (memory && !header.problem && TextureMemory::decodeBytes(header, total) > memory->left()) return over;
+    if (memory && !header.problem && header.pixels > memory->decodingLeft()) {
+        over.outcome = ImageLoad::OverDecoding;
         return over;
     }
+    if (memory && !memory->take(total)) return over;
     // Into exactly what was counted: the prefix goes first, and is read again.
     const bool read = readWholeImageFile(fd, bytes, total);
     if (read) header = checkImage(bytes.data(), bytes.size(), name, maxTextureSide());

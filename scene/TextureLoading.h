@@ -16,7 +16,8 @@ class TextureMemory;
 // when DevIL cannot read the file, when it is no regular file, or when its
 // header is refused (see image/ImageHeader.h: the formats read, the largest
 // side, the pixel budget). With memory given, the decoded image is taken
-// from it; an image that does not fit is not decoded (and said so once).
+// from it, and its decoding from its decoding budget; an image that does not
+// fit either is not decoded (and said so once).
 TextureImage* loadImageFile(const std::string& path, KFbxTexture* source, TextureMemory* memory = nullptr);
 
 // The same for the bytes of an image file held in memory (a texture embedded
@@ -26,7 +27,7 @@ TextureImage* loadImageData(const unsigned char* data, size_t size, const std::s
                             TextureMemory* memory = nullptr);
 
 // How a load ended, for callers that say so themselves.
-enum class ImageLoad { Loaded, Refused, OverBudget };
+enum class ImageLoad { Loaded, Refused, OverBudget, OverDecoding };
 struct ImageLoadResult {
     ImageLoad outcome = ImageLoad::Refused;
     TextureImage* image = nullptr;  // new, when loaded

@@ -65,9 +65,23 @@ void TextureMemory::giveBack(std::size_t bytes)
     left_ += bytes;
 }
 
+bool TextureMemory::startDecoding(std::uint64_t pixels)
+{
+    if (pixels > decodeLeft_) return false;
+    decodeLeft_ -= pixels;
+    return true;
+}
+
 void TextureMemory::reportOverBudget(const std::string& fileName)
 {
     if (!reported_.insert(fileName).second) return;
     std::cout << "Could not load: " << fileName << std::endl;
     std::cout << "The levels' textures are over their memory budget of " << (budget_ >> 20) << " MB" << std::endl;
+}
+
+void TextureMemory::reportOverDecoding(const std::string& fileName)
+{
+    if (!reported_.insert(fileName).second) return;
+    std::cout << "Could not load: " << fileName << std::endl;
+    std::cout << "The levels' textures are over their decoding budget of " << decodeBudget_ << " pixels" << std::endl;
 }

@@ -3,6 +3,7 @@
 // holds is counted in the texture budget before DevIL starts; a file whose
 // header is refused is not read past its first bytes.
 #include "image/DevilDecoder.h"
+#include "image/ImageFile.h"
 #include "scene/FbxKit.h"
 #include "scene/Mesh.h"
 #include "scene/TextureLoading.h"
@@ -262,8 +263,9 @@ TEST_F(TextureFilesTest, DecodeThatFailsGivesBackExactlyWhatItTook)
     }
 }
 
-// ---- The header checked before the file is read whole ----
+// ---- Decoding bounded over the game ----
 
+// What this process has read from files so far.
 std::uint64_t bytesReadByProcess()
 {
     std::ifstream io("/proc/self/io");
@@ -273,6 +275,51 @@ std::uint64_t bytesReadByProcess()
         if (key == "rchar:") return value;
     return 0;
 }
+
+
+// Every decode counts, those that fail at their end included: past the
+// budget a file is refused before DevIL sees it, said once for the file. A
+// fresh game (the files freed) has its whole budget again.
+TEST_F(TextureFilesTest, DecodingOverTheGameIsBoundedFailedDecodesIncluded)
+{
+    // Four distinct files of 64 x 64 whose Adler-32 is wrong.
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(scratchDir() + "/bad" + std::to_string(i) + ".png");
+        imagefix::writeFile(files.back(),
+                            imagefix::storedPng(64, 64, [i](int x, int y, int c) { return x + y + c + i; }, true));
+    }
+    const std::uint64_t three = 3 * 64 * 64;
+    g_levelTextureMemory = TextureMemory(kLevelTextureBudget, three);
+    const std::uint64_t before = decodeCount();
+    testing::internal::CaptureStdout();
+    for (const std::string& file : files) EXPECT_EQ(g_levelTextureFiles.file(file, nullptr), nullptr);
+    EXPECT_EQ(g_levelTextureFiles.file(files[3], nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              couldNotLoad(files[0]) + couldNotLoad(files[1]) + couldNotLoad(files[2]) + couldNotLoad(files[3]) +
+                  "The levels' textures are over their decoding budget of 12288 pixels\n");
+    EXPECT_EQ(decodeCount() - before, 3u);
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
+    // A file whose header its first bytes hold is turned away before the
+    // rest of it is read.
+    const std::string picture = gradientBmp("past_the_decoding.bmp", kSide);
+    const std::uint64_t read = bytesReadByProcess();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g_levelTextureFiles.file(picture, nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              couldNotLoad(picture) + "The levels' textures are over their decoding budget of 12288 pixels\n");
+    EXPECT_LT(bytesReadByProcess() - read, 2 * kImageHeaderPrefixBytes);
+    EXPECT_EQ(decodeCount() - before, 3u);
+
+    g_levelTextureFiles.freeAll();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g_levelTextureFiles.file(files[3], nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(files[3]));
+    EXPECT_EQ(decodeCount() - before, 4u);
+}
+
+// ---- The header checked before the file is read whole ----
+
 
 // A file of `size` bytes, sparse, that starts with prefix.
 std::string sparseFile(const std::string& name, const imagefix::Bytes& prefix, std::size_t size)
