@@ -18,6 +18,7 @@
 
 #include <IL/il.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,7 +134,9 @@ TEST_F(TextureFilesTest, FileThatFailsIsDecodedOnceAndSaidForEachTexture)
     EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
 }
 
-// A file rewritten in place keeps its inode but is another picture.
+// A file rewritten in place keeps its inode but is another picture: told
+// apart by its size, or, for a picture saved again at the same dimensions,
+// by its change time alone.
 TEST_F(TextureFilesTest, FileRewrittenInPlaceIsReadAgain)
 {
     const std::string path = brokenFile("rewritten.bmp.png");
@@ -146,6 +149,27 @@ TEST_F(TextureFilesTest, FileRewrittenInPlaceIsReadAgain)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 64);
     EXPECT_EQ(g_levelTextureFiles.file(path, nullptr), image);
+
+    const std::string bmp = scratchDir() + "/resaved.bmp";
+    auto grey = [](int shade) { return [shade](int, int) { return glm::ivec3(shade); }; };
+    writeBmp(bmp, 16, 16, grey(10));
+    const TextureImage* first = g_levelTextureFiles.file(bmp, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(int(first->pixels[0]), 10);
+    struct stat before, after;
+    ASSERT_EQ(::stat(bmp.c_str(), &before), 0);
+    // Saved again until the clock that stamps a file's times has moved on.
+    for (int tries = 0; tries < 2000; ++tries) {
+        writeBmp(bmp, 16, 16, grey(200));
+        ASSERT_EQ(::stat(bmp.c_str(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) break;
+        ::usleep(1000);
+    }
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    const TextureImage* second = g_levelTextureFiles.file(bmp, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(int(second->pixels[0]), 200);
 }
 
 // Embedded bytes are known by where they lie: the textures of one Video
