@@ -43,8 +43,9 @@ TextureImage* said(const ImageLoadResult& result, const std::string& name, Textu
 // Decodes checked bytes. What decoding holds at its peak is taken from
 // memory first (fileTaken of it already, for the file's bytes read), and
 // its pixels from the decoding budget; all of the memory but the picture
-// kept goes back afterwards. file, when given, holds the bytes and is
-// emptied once DevIL holds its picture.
+// kept (or what DevIL keeps of a decode that fails) goes back afterwards.
+// file, when given, holds the bytes and is emptied once DevIL holds its
+// picture.
 ImageLoadResult decodeChecked(const unsigned char* data, size_t size, const ImageHeader& header,
                               std::vector<unsigned char>* file, std::size_t fileTaken, KFbxTexture* source,
                               TextureMemory* memory)
@@ -86,7 +87,7 @@ ImageLoadResult decodeChecked(const unsigned char* data, size_t size, const Imag
     const bool decoded = decodeImage(data, size, header, steps);
     if (!decoded) {
         delete[] steps.pixels;
-        if (memory) memory->giveBack(peak);
+        if (memory) memory->giveBack(peak - TextureMemory::failedDecodeBytes(header));
         return result;
     }
     if (memory) memory->giveBack(peak - whole);

@@ -46,6 +46,11 @@ std::size_t TextureMemory::decodeBytes(const ImageHeader& header, std::size_t fi
     return pictures + std::max(fileBytes, copy);
 }
 
+std::size_t TextureMemory::failedDecodeBytes(const ImageHeader& header)
+{
+    return header.format == ImageFormat::Png ? std::size_t(header.height) * 8 : 0;
+}
+
 bool TextureMemory::take(std::size_t bytes)
 {
     if (bytes > left_) return false;

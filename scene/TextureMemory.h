@@ -44,6 +44,11 @@ public:
     // them, then DevIL's pictures beside the decoded image and the copy's
     // working band. The file's bytes go before the copy.
     static std::size_t decodeBytes(const ImageHeader& header, std::size_t fileBytes);
+    // What a decode that fails keeps for good: DevIL does not free its table
+    // of row pointers (8 bytes a row) when libpng ends a PNG's decoding with
+    // an error. Counted for every PNG that fails, whether or not DevIL got
+    // that far.
+    static std::size_t failedDecodeBytes(const ImageHeader& header);
 
     // Takes bytes of the budget; false, taking nothing, when they do not fit.
     bool take(std::size_t bytes);

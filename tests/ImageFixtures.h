@@ -4,6 +4,9 @@
 #pragma once
 
 #include <IL/il.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -185,6 +188,17 @@ inline bool noisyRgbaPng(const std::string& path, int side, bool sixteen)
     ilDeleteImages(1, &image);
     return saved;
 }
+
+// While one lives, leak checking passes over what is allocated: DevIL does
+// not free its table of row pointers when libpng ends a PNG's decoding with
+// an error, which the game counts as kept
+// (TextureMemory::failedDecodeBytes).
+struct DevilKeepsItsRowTable {
+    ~DevilKeepsItsRowTable() {}  // held for its scope, even where it holds nothing
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler passedOver;
+#endif
+};
 
 // CRC-32 as PNG computes it, a bit at a time.
 inline std::uint32_t pngCrc(const unsigned char* p, std::size_t n)

@@ -784,6 +784,7 @@ TEST_F(ImageLoading, PngChecksumsAreCheckedBeforeDecodingWhereLibpngChecksThem)
         TextureImage* image;
         {
             Console quiet;
+            DevilKeepsItsRowTable kept;
             image = loadImageFile(path, nullptr);
         }
         EXPECT_EQ(image != nullptr, c.loads);

@@ -32,6 +32,9 @@ namespace {
 constexpr int kSide = 512;
 const std::size_t kImage = TextureMemory::imageBytes(kSide, kSide);
 const std::size_t kObject = TextureMemory::textureObjectBytes(kSide, kSide);
+// DevIL keeps its table of row pointers of a PNG that fails to decode, 8
+// bytes a row: it stays counted.
+constexpr std::size_t kRowPointer = 8;
 
 class TextureFilesTest : public ::testing::Test {
 protected:
@@ -131,7 +134,7 @@ TEST_F(TextureFilesTest, FileThatFailsIsDecodedOnceAndSaidForEachTexture)
         EXPECT_TRUE(model->textures.empty());
         for (const Mesh* mesh : model->meshes()) EXPECT_FALSE(mesh->textured);
     }
-    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget - kSide * kRowPointer);
 }
 
 // A file rewritten in place keeps its inode but is another picture: told
@@ -256,18 +259,20 @@ TEST_F(TextureFilesTest, DecodingMustFitItsPeakAndGivesBackAllButThePicture)
 
 // A decode that fails gives back all it took, the file's bytes read past the
 // header's prefix included, and nothing more: the budget is back where it
-// was, with what it held before still held.
+// was, with what it held before still held, but for DevIL's row table.
 TEST_F(TextureFilesTest, DecodeThatFailsGivesBackExactlyWhatItTook)
 {
     auto pixels = [](int x, int y, int c) { return x * 7 + y * 3 + c * 50; };
     const struct {
         const char* what;
         imagefix::Bytes bytes;
+        std::size_t rows;
     } cases[] = {
-        {"a header without pixels, within the prefix", imagefix::pngHeader(kSide, kSide)},
+        {"a header without pixels, within the prefix", imagefix::pngHeader(kSide, kSide), kSide},
         // 257 KiB, stored: libpng finds the checksum wrong once every row is
         // decoded.
-        {"a stored picture whose Adler-32 is wrong, past the prefix", imagefix::storedPng(256, 256, pixels, true)},
+        {"a stored picture whose Adler-32 is wrong, past the prefix", imagefix::storedPng(256, 256, pixels, true),
+         256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,10 +285,13 @@ TEST_F(TextureFilesTest, DecodeThatFailsGivesBackExactlyWhatItTook)
         ASSERT_TRUE(memory.take(held));
         const std::uint64_t before = decodeCount();
         testing::internal::CaptureStdout();
-        EXPECT_EQ(loadImageFile(path, nullptr, &memory), nullptr);
+        {
+            imagefix::DevilKeepsItsRowTable kept;
+            EXPECT_EQ(loadImageFile(path, nullptr, &memory), nullptr);
+        }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(path));
         EXPECT_EQ(decodeCount() - before, 1u);
-        EXPECT_EQ(memory.left(), kLevelTextureBudget - held);
+        EXPECT_EQ(memory.left(), kLevelTextureBudget - held - c.rows * kRowPointer);
     }
 }
 
@@ -317,13 +325,16 @@ TEST_F(TextureFilesTest, DecodingOverTheGameIsBoundedFailedDecodesIncluded)
     g_levelTextureMemory = TextureMemory(kLevelTextureBudget, three);
     const std::uint64_t before = decodeCount();
     testing::internal::CaptureStdout();
-    for (const std::string& file : files) EXPECT_EQ(g_levelTextureFiles.file(file, nullptr), nullptr);
-    EXPECT_EQ(g_levelTextureFiles.file(files[3], nullptr), nullptr);
+    {
+        imagefix::DevilKeepsItsRowTable kept;
+        for (const std::string& file : files) EXPECT_EQ(g_levelTextureFiles.file(file, nullptr), nullptr);
+        EXPECT_EQ(g_levelTextureFiles.file(files[3], nullptr), nullptr);
+    }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               couldNotLoad(files[0]) + couldNotLoad(files[1]) + couldNotLoad(files[2]) + couldNotLoad(files[3]) +
                   "The levels' textures are over their decoding budget of 12288 pixels\n");
     EXPECT_EQ(decodeCount() - before, 3u);
-    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget);
+    EXPECT_EQ(g_levelTextureMemory.left(), kLevelTextureBudget - 3 * 64 * kRowPointer);
     // A file whose header its first bytes hold is turned away before the
     // rest of it is read.
     const std::string picture = gradientBmp("past_the_decoding.bmp", kSide);
@@ -337,7 +348,10 @@ TEST_F(TextureFilesTest, DecodingOverTheGameIsBoundedFailedDecodesIncluded)
 
     g_levelTextureFiles.freeAll();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(g_levelTextureFiles.file(files[3], nullptr), nullptr);
+    {
+        imagefix::DevilKeepsItsRowTable kept;
+        EXPECT_EQ(g_levelTextureFiles.file(files[3], nullptr), nullptr);
+    }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), couldNotLoad(files[3]));
     EXPECT_EQ(decodeCount() - before, 4u);
 }

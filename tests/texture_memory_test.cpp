@@ -237,7 +237,8 @@ TEST_F(TextureBudget, ImageThatFailsToDecodeGivesItsBytesBack)
     ASSERT_EQ(meshes.size(), 2u);
     expectUntextured(meshes[0]);
     EXPECT_TRUE(meshes[1]->textured);
-    EXPECT_EQ(g_levelTextureMemory.left(), budget - kImage - kObject);
+    // All but DevIL's table of row pointers of the PNG, 8 bytes a row.
+    EXPECT_EQ(g_levelTextureMemory.left(), budget - kImage - kObject - kSide * 8);
 }
 
 // The real budget with the largest picture the game takes: its decoded image
