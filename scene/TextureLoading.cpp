@@ -131,8 +131,8 @@ ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& n
     }
     // The rest of the file, counted before it is read; a file that has grown
     // or shrunk since fstat is not read on. A picture whose decoding cannot
-    // fit by what the prefix declares (the whole file declares no less) is
-    // not read either.
+    // fit by what the prefix declares (the whole file declares no less),
+    // in memory or in the decoding left, is not read either.
     ImageLoadResult over;
     over.outcome = ImageLoad::OverBudget;
     if (memory && !header.problem && TextureMemory::decodeBytes(header, total) > memory->left()) return over;
