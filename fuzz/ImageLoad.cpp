@@ -1,7 +1,7 @@
 #include "fuzz/ImageLoad.h"
 
 #include "image/ImageHeader.h"
-#include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 
 #include <GL/glew.h>
 #include <IL/il.h>

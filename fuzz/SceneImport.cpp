@@ -30,7 +30,7 @@ void release(SceneModel& model)
     // file starts with the whole texture budget, as a fresh game would.
     g_levelTextureMemory.giveBack(model.textureObjectBytes);
     model.textureObjectBytes = 0;
-    g_levelTextureFiles.clear();
+    g_levelTextureFiles.freeAll();
     g_levelTextureMemory.forgetReports();
     model.meshList.clear();
     model.textures.clear();

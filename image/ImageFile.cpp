@@ -19,3 +19,16 @@ bool readImageBytes(int fd, std::vector<unsigned char>& bytes, std::size_t limit
     }
     return true;
 }
+
+bool readWholeImageFile(int fd, std::vector<unsigned char>& bytes, std::size_t size)
+{
+    std::vector<unsigned char>().swap(bytes);
+    bytes.reserve(size);
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !readImageBytes(fd, bytes, size) || bytes.size() != size) return false;
+    unsigned char past;
+    for (;;) {
+        const ssize_t got = ::read(fd, &past, 1);
+        if (got < 0 && errno == EINTR) continue;
+        return got == 0;
+    }
+}

@@ -13,3 +13,10 @@ constexpr std::size_t kImageHeaderPrefixBytes = 64 * 1024;
 // Appends what fd holds to bytes until bytes holds limit bytes or the file
 // ends. False when a read fails.
 bool readImageBytes(int fd, std::vector<unsigned char>& bytes, std::size_t limit);
+
+// Reads the file on fd again from its start into bytes, which gives up what
+// it held first and is then allocated once, at size. False when a read
+// fails or the file does not hold exactly size bytes (it has grown or shrunk
+// since it was sized): its end is found by a read into a byte of its own, so
+// that bytes never grows past what was counted for it.
+bool readWholeImageFile(int fd, std::vector<unsigned char>& bytes, std::size_t size);

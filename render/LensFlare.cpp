@@ -1,6 +1,7 @@
 #include "render/LensFlare.h"
 
 #include "app/Camera.h"
+#include "scene/TextureLoading.h"
 
 #include <IL/il.h>
 #include <glm/gtc/matrix_transform.hpp>

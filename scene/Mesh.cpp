@@ -1,20 +1,6 @@
 #include "scene/Mesh.h"
 
-#include "image/DevilDecoder.h"
-#include "image/ImageFile.h"
-#include "image/ImageHeader.h"
-#include "platform/FileRead.h"
-#include "scene/TextureMemory.h"
-
 #include <GL/glu.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <iostream>
-#include <vector>
 
 float g_pickColor[3] = {1.0f, 0.0f, 0.0f};
 
@@ -39,138 +25,6 @@ Mesh::Mesh() : modelMatrix(1.0f)
     nextPickColor(pickColor);
 }
 
-namespace {
-
-// The longest texture side the current GL context takes, or a common one when
-// no context is current (nothing is uploaded then).
-std::uint32_t maxTextureSide()
-{
-    GLint side = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return side > 0 ? static_cast<std::uint32_t>(side) : kFallbackMaxTextureSize;
-}
-
-TextureImage* refuse(const std::string& name)
-{
-    std::cout << "Could not load: " << name << std::endl;
-    return nullptr;
-}
-
-TextureImage* said(const ImageLoadResult& result, const std::string& name, TextureMemory* memory)
-{
-    if (result.outcome == ImageLoad::OverBudget) memory->reportOverBudget(name);
-    if (result.outcome == ImageLoad::Refused) refuse(name);
-    return result.image;
-}
-
-// Decodes checked bytes. What decoding holds at its peak is taken from
-// memory first (fileTaken of it already, for the file's bytes read); all
-// of it but the picture kept goes back afterwards. file, when given, holds
-// the bytes and is emptied once DevIL holds its picture.
-ImageLoadResult decodeChecked(const unsigned char* data, size_t size, const ImageHeader& header,
-                              std::vector<unsigned char>* file, std::size_t fileTaken, KFbxTexture* source,
-                              TextureMemory* memory)
-{
-    ImageLoadResult result;
-    const std::size_t whole = TextureMemory::imageBytes(header.width, header.height);
-    const std::size_t peak = TextureMemory::decodeBytes(header, file ? size : 0);
-    if (memory && !memory->take(peak - fileTaken)) {
-        memory->giveBack(fileTaken);
-        result.outcome = ImageLoad::OverBudget;
-        return result;
-    }
-    struct Steps : DecodeSteps {
-        std::vector<unsigned char>* file;
-        std::size_t bytes = 0, whole = 0;
-        unsigned char* pixels = nullptr;
-        void loaded() override
-        {
-            if (file) std::vector<unsigned char>().swap(*file);
-        }
-        unsigned char* output() override
-        {
-            pixels = new unsigned char[whole];
-            // A spare row after the picture: gluBuild2DMipmaps, scaling a
-            // height up to the next power of two, reads a few bytes past the
-            // last row.
-            std::memset(pixels + bytes, 0, whole - bytes);
-            return pixels;
-        }
-    } steps;
-    steps.file = file;
-    steps.bytes = static_cast<size_t>(header.width) * static_cast<size_t>(header.height) * 4;
-    steps.whole = whole;
-    const bool decoded = decodeImage(data, size, header, steps);
-    if (!decoded) {
-        delete[] steps.pixels;
-        if (memory) memory->giveBack(peak);
-        return result;
-    }
-    if (memory) memory->giveBack(peak - whole);
-    auto* image = new TextureImage();
-    image->width = static_cast<int>(header.width);
-    image->height = static_cast<int>(header.height);
-    image->pixels = steps.pixels;
-    image->source = source;
-    result.outcome = ImageLoad::Loaded;
-    result.image = image;
-    return result;
-}
-
-} // namespace
-
-ImageLoadResult loadImageBytes(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source,
-                               TextureMemory* memory)
-{
-    // The header decides before DevIL sees a byte: its decoders trust the
-    // sizes a file declares.
-    const ImageHeader header = checkImage(data, size, name, maxTextureSide());
-    if (header.problem) return ImageLoadResult();
-    return decodeChecked(data, size, header, nullptr, 0, source, memory);
-}
-
-ImageLoadResult loadOpenImageFile(int fd, std::size_t size, const std::string& name, KFbxTexture* source,
-                                  TextureMemory* memory)
-{
-    ImageLoadResult refused;
-    std::vector<unsigned char> bytes;
-    if (!readImageBytes(fd, bytes, kImageHeaderPrefixBytes)) return refused;
-    // A file that ended within the prefix is whole, whatever fstat said.
-    const bool whole = bytes.size() < kImageHeaderPrefixBytes;
-    const std::size_t total = whole ? bytes.size() : std::max(size, bytes.size());
-    bool wantsMore = false;
-    ImageHeader header = checkImagePrefix(bytes.data(), bytes.size(), total, name, maxTextureSide(), wantsMore);
-    if (header.problem && !wantsMore) return refused;
-    if (whole || total == bytes.size()) {
-        if (header.problem) return refused;
-        return decodeChecked(bytes.data(), bytes.size(), header, &bytes, 0, source, memory);
-    }
-    // The rest of the file, counted before it is read; a file that has grown
-    // or shrunk since fstat is not read on. A picture whose decoding cannot
-    // fit by what the prefix declares (the whole file declares no less) is
-    // not read either.
-    const bool fits = !memory || header.problem || TextureMemory::decodeBytes(header, total) <= memory->left();
-    if (memory && (!fits || !memory->take(total))) {
-        ImageLoadResult over;
-        over.outcome = ImageLoad::OverBudget;
-        return over;
-    }
-    bytes.reserve(total);
-    const bool read = readImageBytes(fd, bytes, total + 1) && bytes.size() == total;
-    if (read) header = checkImage(bytes.data(), bytes.size(), name, maxTextureSide());
-    if (!read || header.problem) {
-        if (memory) memory->giveBack(total);
-        return refused;
-    }
-    return decodeChecked(bytes.data(), bytes.size(), header, &bytes, total, source, memory);
-}
-
-TextureImage* loadImageData(const unsigned char* data, size_t size, const std::string& name, KFbxTexture* source,
-                            TextureMemory* memory)
-{
-    return said(loadImageBytes(data, size, name, source, memory), name, memory);
-}
-
 GLuint uploadTexture(const TextureImage& image, bool mipmaps)
 {
     GLuint texture = 0;
@@ -183,19 +37,4 @@ GLuint uploadTexture(const TextureImage& image, bool mipmaps)
         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
                           image.pixels);
     return texture;
-}
-
-TextureImage* loadImageFile(const std::string& path, KFbxTexture* source, TextureMemory* memory)
-{
-    // Read here, not by DevIL: only a regular file, and no more of it than an
-    // image may take.
-    FileRead opened;
-    const int fd = openRegularFile(path, opened);
-    if (fd < 0) return refuse(path);
-    struct stat info;
-    const bool sized = ::fstat(fd, &info) == 0;
-    const ImageLoadResult result =
-        sized ? loadOpenImageFile(fd, static_cast<std::size_t>(info.st_size), path, source, memory) : ImageLoadResult();
-    ::close(fd);
-    return said(result, path, memory);
 }

@@ -1,7 +1,7 @@
 #include "scene/TextureFiles.h"
 
 #include "platform/FileRead.h"
-#include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 #include "scene/TextureMemory.h"
 
 #include <sys/stat.h>
@@ -30,8 +30,10 @@ TextureFiles::~TextureFiles()
 const TextureImage* TextureFiles::answer(const Entry& entry, const std::string& name)
 {
     if (entry.image) return entry.image;
-    if (entry.overBudget)
+    if (entry.outcome == ImageLoad::OverBudget)
         memory_.reportOverBudget(name);
+    else if (entry.outcome == ImageLoad::OverDecoding)
+        memory_.reportOverDecoding(name);
     else
         std::cout << "Could not load: " << name << std::endl;
     return nullptr;
@@ -39,12 +41,12 @@ const TextureImage* TextureFiles::answer(const Entry& entry, const std::string& 
 
 // The file's outcome, loaded the first time it is asked for.
 template <class Load>
-const TextureFiles::Entry& TextureFiles::remembered(const Key& key, Load load)
+const TextureFiles::Entry& TextureFiles::remembered(const Key& key, Load loadOutcome)
 {
     auto found = entries_.find(key);
     if (found == entries_.end()) {
-        const ImageLoadResult result = load();
-        found = entries_.emplace(key, Entry{result.image, result.outcome == ImageLoad::OverBudget}).first;
+        const ImageLoadResult result = loadOutcome();
+        found = entries_.emplace(key, Entry{result.image, result.outcome}).first;
     }
     return found->second;
 }
@@ -78,7 +80,7 @@ const TextureImage* TextureFiles::embedded(const unsigned char* data, std::size_
     return answer(remembered(key, [&] { return loadImageBytes(data, size, name, source, &memory_); }), name);
 }
 
-void TextureFiles::clear()
+void TextureFiles::freeAll()
 {
     for (auto& entry : entries_) {
         TextureImage* image = entry.second.image;
@@ -88,4 +90,5 @@ void TextureFiles::clear()
         delete image;
     }
     entries_.clear();
+    memory_.forgetDecoding();
 }

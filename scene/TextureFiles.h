@@ -6,6 +6,8 @@
 // held and counted once.
 #pragma once
 
+#include "scene/TextureLoading.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,7 +16,6 @@
 
 class KFbxTexture;
 class TextureMemory;
-struct TextureImage;
 
 class TextureFiles {
 public:
@@ -33,8 +34,8 @@ public:
                                  KFbxTexture* source);
 
     // Frees every picture, giving its bytes back to the budget, and forgets
-    // every file.
-    void clear();
+    // every file and the decoding done for them, as a fresh game has none.
+    void freeAll();
     std::size_t files() const { return entries_.size(); }
 
 private:
@@ -42,11 +43,11 @@ private:
     using Key = std::tuple<int, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>;
     struct Entry {
         TextureImage* image = nullptr;
-        bool overBudget = false;
+        ImageLoad outcome = ImageLoad::Refused;
     };
     const TextureImage* answer(const Entry& entry, const std::string& name);
     template <class Load>
-    const Entry& remembered(const Key& key, Load load);
+    const Entry& remembered(const Key& key, Load loadOutcome);
 
     TextureMemory& memory_;
     std::map<Key, Entry> entries_;

@@ -4,6 +4,8 @@
 #include "image/ImageHeader.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 TextureMemory g_levelTextureMemory(kLevelTextureBudget);
@@ -97,6 +99,11 @@ std::size_t TextureMemory::decodeBytes(const ImageHeader& header, std::size_t fi
     return pictures + std::max(fileBytes, copy);
 }
 
+std::size_t TextureMemory::failedDecodeBytes(const ImageHeader& header)
+{
+    return header.format == ImageFormat::Png ? std::size_t(header.height) * 8 : 0;
+}
+
 bool TextureMemory::take(std::size_t bytes)
 {
     if (bytes > left_) return false;
@@ -106,7 +113,21 @@ bool TextureMemory::take(std::size_t bytes)
 
 void TextureMemory::giveBack(std::size_t bytes)
 {
-    left_ = std::min(left_ + bytes, budget_);
+    // More back than is held is a mistake in the accounting, which a clamp
+    // would hide until the budget no longer bounds anything.
+    if (bytes > budget_ - left_) {
+        std::fprintf(stderr, "Texture memory accounting: %zu bytes given back, but only %zu are held\n", bytes,
+                     budget_ - left_);
+        std::abort();
+    }
+    left_ += bytes;
+}
+
+bool TextureMemory::startDecoding(std::uint64_t pixels)
+{
+    if (pixels > decodeLeft_) return false;
+    decodeLeft_ -= pixels;
+    return true;
 }
 
 void TextureMemory::reportOverBudget(const std::string& fileName)
@@ -114,4 +135,11 @@ void TextureMemory::reportOverBudget(const std::string& fileName)
     if (!reported_.insert(fileName).second) return;
     std::cout << "Could not load: " << fileName << std::endl;
     std::cout << "The levels' textures are over their memory budget of " << (budget_ >> 20) << " MB" << std::endl;
+}
+
+void TextureMemory::reportOverDecoding(const std::string& fileName)
+{
+    if (!reported_.insert(fileName).second) return;
+    std::cout << "Could not load: " << fileName << std::endl;
+    std::cout << "The levels' textures are over their decoding budget of " << decodeBudget_ << " pixels" << std::endl;
 }

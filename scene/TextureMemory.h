@@ -1,11 +1,13 @@
 // The memory the levels' textures may take together: every decoded image of
 // a level's materials, and each textured mesh's own texture object with its
-// mipmaps. The game holds all its levels at once, so they share one budget;
-// past it an image is not loaded, or a mesh is drawn untextured, and the
-// console says so once for that texture file.
+// mipmaps; and the decoding they may have DevIL do. The game holds all its
+// levels at once, so they share both budgets; past them an image is not
+// loaded, or a mesh is drawn untextured, and the console says so once for
+// that texture file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -15,9 +17,21 @@ struct ImageHeader;
 // game under 1000 MB with every level at both budgets.
 constexpr std::size_t kLevelTextureBudget = std::size_t(300) << 20;
 
+// The pixels the levels' textures may have DevIL decode over a game, each
+// file's counted as its header check counts them (over every picture DevIL
+// makes of it) when its decoding starts, whatever comes of it: a decode that
+// fails at its end has done all its work, and gives none of it back. Eight
+// pictures of 4096 x 4096: every level texture at that size decodes three
+// before the memory budget turns the rest away, and eight of the dearest
+// failing PNGs measured (interlaced, 16-bit, stored) take about 8 s.
+constexpr std::uint64_t kLevelDecodePixels = 8ull * 4096 * 4096;
+
 class TextureMemory {
 public:
-    explicit TextureMemory(std::size_t budget) : left_(budget), budget_(budget) {}
+    explicit TextureMemory(std::size_t budget, std::uint64_t decodePixels = kLevelDecodePixels)
+        : left_(budget), budget_(budget), decodeLeft_(decodePixels), decodeBudget_(decodePixels)
+    {
+    }
 
     // A decoded image, RGBA, with the spare row the game keeps after it.
     static std::size_t imageBytes(std::size_t width, std::size_t height);
@@ -34,21 +48,37 @@ public:
     // them, then DevIL's pictures beside the decoded image and the copy's
     // working band. The file's bytes go before the copy.
     static std::size_t decodeBytes(const ImageHeader& header, std::size_t fileBytes);
+    // What a decode that fails keeps for good: DevIL does not free its table
+    // of row pointers (8 bytes a row) when libpng ends a PNG's decoding with
+    // an error. Counted for every PNG that fails, whether or not DevIL got
+    // that far.
+    static std::size_t failedDecodeBytes(const ImageHeader& header);
 
     // Takes bytes of the budget; false, taking nothing, when they do not fit.
     bool take(std::size_t bytes);
+    // Giving back more than is held ends the process with a message.
     void giveBack(std::size_t bytes);
     std::size_t left() const { return left_; }
 
-    // Prints "Could not load: " with the file's name and the reason, the
-    // first time a file is turned away for the budget.
+    // Counts a decoding of pixels about to start (ImageHeader::pixels);
+    // false, counting nothing, when they are more than are left.
+    bool startDecoding(std::uint64_t pixels);
+    std::uint64_t decodingLeft() const { return decodeLeft_; }
+    // A fresh game's decoding: none done yet.
+    void forgetDecoding() { decodeLeft_ = decodeBudget_; }
+
+    // Print "Could not load: " with the file's name and the reason, the
+    // first time a file is turned away for either budget.
     void reportOverBudget(const std::string& fileName);
+    void reportOverDecoding(const std::string& fileName);
     // Forgets the files already said, as a fresh game has none.
     void forgetReports() { reported_.clear(); }
 
 private:
     std::size_t left_;
     std::size_t budget_;
+    std::uint64_t decodeLeft_;
+    std::uint64_t decodeBudget_;
     std::set<std::string> reported_;
 };
 

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <IL/il.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -160,21 +163,118 @@ bool saveWithDevil(const std::string& path, int width, int height, Rgb rgb, ILen
     return ok;
 }
 
-// The signature and IHDR of a grey PNG declaring width x height, then IEND.
-// Header tests only: no checksums, no pixel data.
-inline Bytes pngHeader(std::uint32_t width, std::uint32_t height)
+// Writes an RGBA PNG of side x side at 8 or 16 bits a channel with DevIL's
+// encoder, of pixels deflate hardly shrinks: the file is about as large as
+// the picture at its depth. False when DevIL could not write it.
+inline bool noisyRgbaPng(const std::string& path, int side, bool sixteen)
+{
+    std::vector<unsigned short> wide(static_cast<std::size_t>(side) * side * 4);
+    std::uint32_t state = 2463534242u;
+    for (unsigned short& w : wide) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        w = static_cast<unsigned short>(state >> 8);
+    }
+    std::vector<unsigned char> narrow(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) narrow[i] = static_cast<unsigned char>(wide[i] >> 8);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    const bool made = sixteen ? ilTexImage(side, side, 1, 4, IL_RGBA, IL_UNSIGNED_SHORT, wide.data())
+                              : ilTexImage(side, side, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, narrow.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    const bool saved = made && ilSaveImage(path.c_str());
+    ilDeleteImages(1, &image);
+    return saved;
+}
+
+// While one lives, leak checking passes over what is allocated: DevIL does
+// not free its table of row pointers when libpng ends a PNG's decoding with
+// an error, which the game counts as kept
+// (TextureMemory::failedDecodeBytes).
+struct DevilKeepsItsRowTable {
+    ~DevilKeepsItsRowTable() {}  // held for its scope, even where it holds nothing
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler passedOver;
+#endif
+};
+
+// CRC-32 as PNG computes it, a bit at a time.
+inline std::uint32_t pngCrc(const unsigned char* p, std::size_t n)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// Appends a chunk of the type and data given, its checksum wrong when asked.
+inline void appendPngChunk(Bytes& b, const char* type, const Bytes& data, bool badCrc = false)
+{
+    put32be(b, static_cast<std::uint32_t>(data.size()));
+    const std::size_t from = b.size();
+    append(b, std::string(type, 4));
+    b.insert(b.end(), data.begin(), data.end());
+    put32be(b, pngCrc(b.data() + from, b.size() - from) ^ (badCrc ? 1u : 0u));
+}
+
+// The signature and IHDR of a PNG declaring width x height (8 bits a
+// channel, the colour type given: 0 grey, 6 RGBA).
+inline Bytes pngSignatureAndIhdr(std::uint32_t width, std::uint32_t height, unsigned char colour = 0)
 {
     Bytes b;
     append(b, std::string("\x89PNG\r\n\x1a\n", 8));
-    put32be(b, 13);
-    append(b, "IHDR");
-    put32be(b, width);
-    put32be(b, height);
-    b.insert(b.end(), {8, 0, 0, 0, 0});
-    put32be(b, 0);
-    put32be(b, 0);
-    append(b, "IEND");
-    put32be(b, 0);
+    Bytes ihdr;
+    put32be(ihdr, width);
+    put32be(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, colour, 0, 0, 0});
+    appendPngChunk(b, "IHDR", ihdr);
+    return b;
+}
+
+// A grey PNG declaring width x height: its signature, IHDR and IEND, with
+// no pixel data. Header tests, and a file whose header passes but which
+// DevIL cannot decode.
+inline Bytes pngHeader(std::uint32_t width, std::uint32_t height)
+{
+    Bytes b = pngSignatureAndIhdr(width, height);
+    appendPngChunk(b, "IEND", {});
+    return b;
+}
+
+// An RGBA PNG of width x height, 8 bits a channel, of pixels rgba(x, y, c),
+// deflated in stored blocks (no compression), so that the file is as large
+// as its picture. With badAdler the zlib stream's checksum is wrong, which
+// libpng finds only once it has decoded every row.
+template <class Rgba>
+Bytes storedPng(std::uint32_t width, std::uint32_t height, Rgba rgba, bool badAdler = false)
+{
+    Bytes raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) raw.push_back(static_cast<unsigned char>(rgba(x, y, c)));
+    }
+    Bytes z{0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        put16le(z, static_cast<unsigned>(n));
+        put16le(z, static_cast<unsigned>(~n & 0xFFFF));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+    }
+    std::uint32_t a = 1, s = 0;
+    for (unsigned char v : raw) {
+        a = (a + v) % 65521;
+        s = (s + a) % 65521;
+    }
+    put32be(z, ((s << 16) | a) ^ (badAdler ? 0x00010000u : 0u));
+    Bytes b = pngSignatureAndIhdr(width, height, 6);
+    appendPngChunk(b, "IDAT", z);
+    appendPngChunk(b, "IEND", {});
     return b;
 }
 

@@ -515,6 +515,23 @@ MEMORY_MB=1000 TIME_S=30 row "200 textures naming one 4096 x 4096 PNG with a wro
 MEMORY_MB=1000 TIME_S=30 row "200 textures sharing one Video of a 4096 x 4096 PNG with a wrong IDAT checksum" "runs: Return w" \
     "'$TOOLS/bigpng' bad-idat-crc 4096 4096 bad.png && '$TOOLS/bigfbx' videotextures 200 bad.png level2.fbx" \
     "^Could not load: Textures/marble\.png$" "!$OVER_TEXTURES" "!Unable to import"
+# Decoding is bounded over the game, failed decodes included: a level of 100
+# texture files, each a distinct interlaced 16-bit 4096 x 4096 PNG (151 KB)
+# that fails at the end of its decoding. A wrong chunk checksum is found
+# while the chunks are walked, before decoding; a wrong Adler-32 or a stream
+# cut short only by decoding, so past the bound the rest are refused.
+DISTINCT_BAD=()
+for i in $(seq 0 99); do DISTINCT_BAD+=("^Could not load: Textures/bad$i\\.png$"); done
+OVER_DECODING='^The levels'"'"' textures are over their decoding budget of 134217728 pixels$'
+MEMORY_MB=1000 TIME_S=30 row "100 distinct 4096 x 4096 PNGs, each with a wrong IDAT checksum" "runs: Return w" \
+    "'$TOOLS/bigfbx' distincttextures 100 'Textures/bad%d.png' level2.fbx && '$TOOLS/bigpng' copies=100 interlaced spoil=idat-crc rgba16 4096 4096 'Textures/bad%d.png'" \
+    "${DISTINCT_BAD[@]}" "!$OVER_DECODING" "!$OVER_TEXTURES" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "100 distinct 4096 x 4096 PNGs, each with a wrong Adler-32" "runs: Return w" \
+    "'$TOOLS/bigfbx' distincttextures 100 'Textures/bad%d.png' level2.fbx && '$TOOLS/bigpng' copies=100 interlaced spoil=adler rgba16 4096 4096 'Textures/bad%d.png'" \
+    "${DISTINCT_BAD[@]}" "$OVER_DECODING" "!$OVER_TEXTURES" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "100 distinct 4096 x 4096 PNGs, each with its zlib stream cut short" "runs: Return w" \
+    "'$TOOLS/bigfbx' distincttextures 100 'Textures/bad%d.png' level2.fbx && '$TOOLS/bigpng' copies=100 interlaced spoil=zlib-cut rgba16 4096 4096 'Textures/bad%d.png'" \
+    "${DISTINCT_BAD[@]}" "$OVER_DECODING" "!$OVER_TEXTURES" "!Unable to import"
 # A file whose header is refused is not read past it.
 MEMORY_MB=1000 TIME_S=30 row "100 textures naming one 134 MB file that is no image" "runs: Return w" \
     "'$TOOLS/bigfbx' textures 100 level2.fbx && head -c 134217728 /dev/zero >Textures/marble.png" \

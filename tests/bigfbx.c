@@ -1187,6 +1187,42 @@ static int writeLinkChain(FILE* f, unsigned long meshes, unsigned long chain, un
     return writeOut(f, &b);
 }
 
+/* bigfbx distincttextures <count> <pattern> <file>
+     Binary 7.4: <count> models sharing the one-triangle mesh, each with a
+     material and a texture of its own, texture i naming the file <pattern>
+     with its "%d" replaced by i (0 .. <count> - 1): a level of as many
+     texture files as textures. */
+static int writeDistinctTextures(FILE* f, unsigned long count, const char* pattern)
+{
+    struct Bytes b = {NULL, 0, 0};
+    size_t section = beginObjects(&b);
+    const char* mark = strstr(pattern, "%d");
+    const size_t head = (size_t)(mark - pattern);
+    unsigned long i;
+    char name[32];
+    char* fileName = malloc(strlen(pattern) + 24);
+    if (!fileName) exit(1);
+    geometry(&b, GEOMETRY_ID, 1, 1);
+    for (i = 0; i < count; ++i) {
+        meshModelAt(&b, i);
+        snprintf(name, sizeof name, "Mat%lu", i);
+        texturedMaterial(&b, MATERIAL_ID + i, name);
+        snprintf(name, sizeof name, "Texture%lu", i);
+        snprintf(fileName, strlen(pattern) + 24, "%.*s%lu%s", (int)head, pattern, i, mark + 2);
+        textureObject(&b, TEXTURE_ID + i, name, fileName);
+    }
+    free(fileName);
+    end(&b, section, 1);
+
+    section = beginSection(&b, "Connections");
+    for (i = 0; i < count; ++i) {
+        placeMesh(&b, MODEL_ID + i, 0, GEOMETRY_ID, MATERIAL_ID + i);
+        connection(&b, TEXTURE_ID + i, MATERIAL_ID + i, "DiffuseColor");
+    }
+    end(&b, section, 1);
+    return writeOut(f, &b);
+}
+
 /* bigfbx linkchain <meshes> <chain> <namebytes> [<others>] <file> */
 static int linkChainMode(int argc, char** argv)
 {
@@ -1204,6 +1240,19 @@ static int linkChainMode(int argc, char** argv)
     return finish(f, writeLinkChain(f, meshes, chain, nameBytes, others), argv[argc - 1]);
 }
 
+static int distinctTexturesMode(int argc, char** argv)
+{
+    unsigned long count = argc == 5 ? strtoul(argv[2], NULL, 10) : 0;
+    FILE* f;
+    if (count == 0 || count > 1000000UL || !strstr(argv[3], "%d")) {
+        fprintf(stderr, "usage: bigfbx distincttextures <count> <pattern with %%d> <file>\n");
+        return 2;
+    }
+    f = create(argv[4]);
+    if (!f) return 1;
+    return finish(f, writeDistinctTextures(f, count, argv[3]), argv[4]);
+}
+
 int main(int argc, char** argv)
 {
     unsigned long count, second = 0;
@@ -1218,6 +1267,7 @@ int main(int argc, char** argv)
     if (strcmp(mode, "textures") == 0) return texturesMode(argc, argv);
     if (strcmp(mode, "videotextures") == 0) return videoTexturesMode(argc, argv);
     if (strcmp(mode, "linkchain") == 0) return linkChainMode(argc, argv);
+    if (strcmp(mode, "distincttextures") == 0) return distinctTexturesMode(argc, argv);
     if (strcmp(mode, "layers") == 0) {
         unsigned long chain, meshes, layers, moved = 1;
         int override = 0, shared = 0, a = 2;

@@ -1,7 +1,9 @@
 // The game's image loading: the header check that runs before DevIL decodes a
 // byte, and the file and memory entry points with what they refuse.
+#include "image/DevilDecoder.h"
 #include "image/ImageHeader.h"
 #include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
 #include "tests/MeshFixtures.h"
@@ -736,4 +738,58 @@ TEST_F(ImageLoading, ImagesInMemoryGoByTheirName)
     expectRefused([&] { return loadImageData(nullptr, 0, "nothing.png", source); }, "nothing.png");
     const Bytes bomb = readFile(keptInput("grey-65536x65536.png"));
     expectRefused([&] { return loadImageData(bomb.data(), bomb.size(), "bomb", source); }, "bomb");
+}
+
+// A PNG's checksums are checked where libpng checks them: a critical chunk up
+// to the end of the image data with a wrong one is refused before DevIL
+// decodes a byte; one libpng passes over (an ancillary chunk's, or any past
+// the data, which DevIL does not read) does not keep the picture from
+// loading. A wrong Adler-32 is found only by decoding.
+TEST_F(ImageLoading, PngChecksumsAreCheckedBeforeDecodingWhereLibpngChecksThem)
+{
+    const Bytes sound = storedPng(16, 8, [](int x, int y, int c) { return x * 16 + y * 3 + c * 60; });
+    const std::size_t idat = 33, idatLength = (std::size_t(sound[idat + 2]) << 8) | sound[idat + 3];
+    const std::size_t iend = idat + 12 + idatLength;
+    auto flipped = [](Bytes b, std::size_t at) {
+        b.at(at) ^= 1;
+        return b;
+    };
+    Bytes badText(sound.begin(), sound.begin() + idat);
+    appendPngChunk(badText, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'}, true);
+    badText.insert(badText.end(), sound.begin() + idat, sound.end());
+    // A critical chunk libpng would not know, past the data, where it stops.
+    Bytes badAfterData(sound.begin(), sound.begin() + iend);
+    appendPngChunk(badAfterData, "ABCD", {1, 2}, true);
+    badAfterData.insert(badAfterData.end(), sound.begin() + iend, sound.end());
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool loads;
+        std::uint64_t decodes;
+    } cases[] = {
+        {"sound", sound, true, 1},
+        {"IHDR's checksum wrong", flipped(sound, idat - 1), false, 0},
+        {"IDAT's checksum wrong", flipped(sound, iend - 1), false, 0},
+        {"a text chunk's checksum wrong", badText, true, 1},
+        {"IEND's checksum wrong", flipped(sound, iend + 11), true, 1},
+        {"a critical chunk's checksum wrong after the data", badAfterData, true, 1},
+        {"the Adler-32 wrong", storedPng(16, 8, [](int x, int y, int c) { return x * 16 + y * 3 + c * 60; }, true),
+         false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = scratchDir() + "/checksums.png";
+        writeFile(path, c.bytes);
+        const std::uint64_t before = decodeCount();
+        TextureImage* image;
+        {
+            Console quiet;
+            DevilKeepsItsRowTable kept;
+            image = loadImageFile(path, nullptr);
+        }
+        EXPECT_EQ(image != nullptr, c.loads);
+        EXPECT_EQ(decodeCount() - before, c.decodes);
+        if (image) delete[] image->pixels;
+        delete image;
+    }
 }

@@ -126,7 +126,7 @@ TEST(TextureMemory, TableSidesAreTheOnesGluBuildsMipmapsAt)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(TextureMemory, TakesOnlyWhatFitsAndGivesBackUpToTheBudget)
+TEST(TextureMemory, TakesOnlyWhatFitsAndGivesBackWhatWasTaken)
 {
     TextureMemory memory(1000);
     EXPECT_FALSE(memory.take(1001));
@@ -140,8 +140,28 @@ TEST(TextureMemory, TakesOnlyWhatFitsAndGivesBackUpToTheBudget)
     EXPECT_TRUE(memory.take(0));
     memory.giveBack(300);
     EXPECT_EQ(memory.left(), 300u);
-    memory.giveBack(5000);
+    memory.giveBack(700);
     EXPECT_EQ(memory.left(), 1000u);
+}
+
+// Giving back more than is held is an accounting mistake: the game stops
+// with a message rather than go on with a budget that bounds nothing.
+TEST(TextureMemoryDeathTest, GivingBackMoreThanIsHeldEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TextureMemory memory(1000);
+            memory.giveBack(1);
+        },
+        "Texture memory accounting: 1 bytes given back, but only 0 are held");
+    EXPECT_DEATH(
+        {
+            TextureMemory memory(1000);
+            memory.take(600);
+            memory.giveBack(601);
+        },
+        "Texture memory accounting: 601 bytes given back, but only 600 are held");
 }
 
 std::string overBudget(const std::string& file, std::size_t megabytes)
@@ -272,7 +292,8 @@ TEST_F(TextureBudget, ImageThatFailsToDecodeGivesItsBytesBack)
     ASSERT_EQ(meshes.size(), 2u);
     expectUntextured(meshes[0]);
     EXPECT_TRUE(meshes[1]->textured);
-    EXPECT_EQ(g_levelTextureMemory.left(), budget - kImage - kObject);
+    // All but DevIL's table of row pointers of the PNG, 8 bytes a row.
+    EXPECT_EQ(g_levelTextureMemory.left(), budget - kImage - kObject - kSide * 8);
 }
 
 // The real budget with the largest picture the game takes: its decoded image

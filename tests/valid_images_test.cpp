@@ -3,6 +3,7 @@
 // through the game's image loading and compared pixel by pixel with
 // ImageMagick's decode of the same file.
 #include "scene/Mesh.h"
+#include "scene/TextureLoading.h"
 #include "tests/GlTestContext.h"
 #include "tests/ImageFixtures.h"
 #include "tests/MeshFixtures.h"
