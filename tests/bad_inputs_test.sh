@@ -393,6 +393,13 @@ MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 36,000 mesh nodes below a chain of 999
     "'$TOOLS/bigfbx' layers shared 999 36000 1 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
 MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 mesh nodes at the root, 100,000 layers" "exit 1" \
     "'$TOOLS/bigfbx' layers 0 400 100000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_FRAME_WORK"
+# The sun and its flares are drawn once for each mesh in each pass: 5,000
+# one-triangle meshes took 11 s a frame facing the sun. Refused; at the cap
+# the level plays.
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 5,000 models, each with a one-triangle mesh of its own" "exit 1" \
+    "'$TOOLS/bigfbx' meshes 5000 level1.fbx" "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$OVER_MESH_NODES"
+MEMORY_MB=1000 TIME_S=30 row "level1.fbx: 400 models (the cap), each with a one-triangle mesh of its own" "runs: Return w" \
+    "'$TOOLS/bigfbx' meshes 400 level1.fbx" "^bound FBO!" "!Unable to import"
 # A property linked to another one takes the value of the end of its chain of
 # links, which the import follows once; each link counts in a frame's work as
 # ufbx follows it, and the stack's layers too. Once these took a second a
@@ -532,6 +539,28 @@ MEMORY_MB=1000 TIME_S=30 row "100 distinct 4096 x 4096 PNGs, each with a wrong A
 MEMORY_MB=1000 TIME_S=30 row "100 distinct 4096 x 4096 PNGs, each with its zlib stream cut short" "runs: Return w" \
     "'$TOOLS/bigfbx' distincttextures 100 'Textures/bad%d.png' level2.fbx && '$TOOLS/bigpng' copies=100 interlaced spoil=zlib-cut rgba16 4096 4096 'Textures/bad%d.png'" \
     "${DISTINCT_BAD[@]}" "$OVER_DECODING" "!$OVER_TEXTURES" "!Unable to import"
+# A texture object counts what the driver holds, rows padded and all: one
+# 1 x 4096 PNG of a hundred bytes on 2,000 mesh nodes took 1,711 MB when each
+# object counted its 16 KB of pixels. Past the mesh-node cap the level is
+# refused; at it, the meshes past the budget are drawn untextured. The nodes
+# share one mesh, which takes its first node's material: with a texture of
+# its own on each node, every picture is decoded and only the first drawn.
+TALL_OVER_MESH_NODES='^Error: The mesh nodes of level1\.fbx are more than the 400 a level may hold$'
+for n in 2,000 5,000; do
+    MEMORY_MB=1000 TIME_S=30 row "one 1 x 4096 PNG on $n mesh nodes of level 1" "exit 1" \
+        "'$TOOLS/bigfbx' textures ${n/,/} level1.fbx && '$TOOLS/bigpng' 1 4096 Textures/marble.png" \
+        "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$TALL_OVER_MESH_NODES"
+done
+MEMORY_MB=1000 TIME_S=30 row "one 1 x 4096 PNG on 400 mesh nodes of level 1 (the cap)" "runs: Return w" \
+    "'$TOOLS/bigfbx' textures 400 level1.fbx && '$TOOLS/bigpng' 1 4096 Textures/marble.png" \
+    "^bound FBO!" "1*Could not load: Textures/marble\.png$" "$OVER_TEXTURES" "!Unable to import"
+MEMORY_MB=1000 TIME_S=30 row "5,000 distinct 1 x 4096 PNGs, one for each mesh node of level 1" "exit 1" \
+    "'$TOOLS/bigfbx' distincttextures 5000 'Textures/tall%d.png' level1.fbx && '$TOOLS/bigpng' copies=5000 1 4096 'Textures/tall%d.png'" \
+    "$IMPORT_FAILED" "$IMPORT_CALL_FAILED" "=$TALL_OVER_MESH_NODES"
+MEMORY_MB=1000 TIME_S=30 row "400 distinct 1 x 4096 PNGs, one for each mesh node of level 1 (the cap)" "runs: Return w" \
+    "'$TOOLS/bigfbx' distincttextures 400 'Textures/tall%d.png' level1.fbx && '$TOOLS/bigpng' copies=400 1 4096 'Textures/tall%d.png'" \
+    "^bound FBO!" "1*Could not load: Textures/tall0\.png$" "!Could not load: Textures/tall[1-9]" "$OVER_TEXTURES" \
+    "!Unable to import"
 # A file whose header is refused is not read past it.
 MEMORY_MB=1000 TIME_S=30 row "100 textures naming one 134 MB file that is no image" "runs: Return w" \
     "'$TOOLS/bigfbx' textures 100 level2.fbx && head -c 134217728 /dev/zero >Textures/marble.png" \
