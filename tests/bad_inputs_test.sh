@@ -207,8 +207,8 @@ row() {
         for action in ${outcome#runs:}; do
             case $action in
             runs) ;;
-            click) xdotool mousemove 640 512 mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3 ;;
-            *) xdotool keydown "$action"; sleep 0.3; xdotool keyup "$action"; sleep 0.3 ;;
+            click) xdotool mousemove 640 512 mousedown 1; sleep "$(frame_hold "$WINDOW")"; xdotool mouseup 1; sleep 0.3 ;;
+            *) xdotool keydown "$action"; sleep "$(frame_hold "$WINDOW")"; xdotool keyup "$action"; sleep 0.3 ;;
             esac
         done
         sleep 1

@@ -105,9 +105,21 @@ wait_game_exit() {
     fail "game still running after ${timeout}s"
 }
 
-# Holds a key down for a moment, so the game's per-frame polling sees it.
+# How long to hold a key or a button so that the game's per-frame polling
+# sees it: three frames at the rate the window's title last gave, at least
+# 0.3 s and at most 5 s (2 s before the title gives a rate). The game reads an
+# input's state once a frame, and a loaded machine's frame can outlast a
+# short press.
+frame_hold() {
+    local fps
+    fps=$(xdotool getwindowname "$1" 2>/dev/null | sed -n 's/^fps: \([0-9.e+-]*\).*/\1/p')
+    awk -v f="${fps:-0}" 'BEGIN { h = f > 0 ? 3 / f : 2; if (h < 0.3) h = 0.3; if (h > 5) h = 5; printf "%.2f\n", h }'
+}
+
+# Holds a key down for a few frames (or $3 seconds), so the game's per-frame
+# polling sees it.
 press() {
-    local win=$1 key=$2 hold=${3:-0.3}
+    local win=$1 key=$2 hold=${3:-$(frame_hold "$1")}
     xdotool keydown --window "$win" "$key"; sleep "$hold"
     # A key that ends the game (Escape) leaves no window to release it in;
     # xdotool may have pressed it for the whole display, where it would stay
@@ -121,7 +133,7 @@ press() {
 click_at() {
     local win=$1 x=$2 y=$3 button=${4:-1}
     xdotool mousemove --window "$win" "$x" "$y"; sleep 0.1
-    xdotool mousedown "$button"; sleep 0.3; xdotool mouseup "$button"; sleep 0.2
+    xdotool mousedown "$button"; sleep "$(frame_hold "$win")"; xdotool mouseup "$button"; sleep 0.2
 }
 
 screenshot() {
