@@ -12,9 +12,11 @@
    spoil= damages what a decoder finds only at the end of its work: the last
    IDAT chunk's checksum (idat-crc), the zlib stream's Adler-32 (adler), or
    the stream cut short, its last row and its end missing (zlib-cut).
-   copies=<n> writes n files, <file> with its "%d" replaced by 0 .. n-1,
-   each a picture of its own (the bands a shade apart, the noise from
-   another seed), so that no two files have the same bytes.
+   copies=<n> writes n files, <file> with its "%d" replaced by 0 .. n-1:
+   the first picture, and each further copy its bytes with a text chunk
+   that names the copy after the header, so that no two files have the
+   same bytes (writing each picture anew took 83 s for 100 of 4096 x 4096
+   at 16 bits, interlaced).
    bigpng bad-idat-crc <width> <height> <file> is spoil=idat-crc noise. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -69,9 +71,8 @@ static void idatPut(struct Idat* d, const unsigned char* p, unsigned long n)
     }
 }
 
-/* Which picture of its kind a file holds: copies differ by it. */
+/* What a fill carries from row to row. */
 struct Fill {
-    unsigned long copy;
     unsigned long noise;
 };
 
@@ -103,12 +104,12 @@ struct Picture {
 static const unsigned long kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-/* A <width> x <height> PNG of picture <p> (copy <copy> of it), its rows in
+/* A <width> x <height> PNG of picture <p>, its rows in
    Adam7's passes when <interlaced>, spoiled as <spoil> says. The zlib
    stream's header and Adler-32 are written here around a raw deflate
    stream, so that the checksum can be made wrong. */
 static int writePng(FILE* f, const struct Picture* p, unsigned long width, unsigned long height, int interlaced,
-                    unsigned long copy, enum Spoil spoil)
+                    enum Spoil spoil)
 {
     static const unsigned char zlibHeader[2] = {0x78, 0x9c};
     const unsigned long rowBytes = p->bytesPerPixel * width + 1, pixel = p->bytesPerPixel;
@@ -119,7 +120,7 @@ static int writePng(FILE* f, const struct Picture* p, unsigned long width, unsig
     unsigned long pendingBytes = 0;
     unsigned char* out = malloc(p->outSize);
     struct Idat d = {f, malloc(p->outSize), p->outSize, 0, 1};
-    struct Fill fill = {copy, 2463534242UL + 7919UL * copy};
+    struct Fill fill = {2463534242UL};
     unsigned long sum = adler32(0, NULL, 0);
     z_stream z;
     put32(ihdr, width);
@@ -176,14 +177,16 @@ static int writePng(FILE* f, const struct Picture* p, unsigned long width, unsig
 static void greyRow(unsigned char* row, unsigned long rowBytes, unsigned long y, struct Fill* fill)
 {
     row[0] = 0; /* no filter */
-    memset(row + 1, (int)(((y / 64) * 37 + fill->copy) & 255), rowBytes - 1);
+    (void)fill;
+    memset(row + 1, (int)(((y / 64) * 37) & 255), rowBytes - 1);
 }
 
 /* Shaded along the row too, at 8 bytes a step. */
 static void bands16Row(unsigned char* row, unsigned long rowBytes, unsigned long y, struct Fill* fill)
 {
+    (void)fill;
     row[0] = 0;
-    for (unsigned long i = 1; i < rowBytes; ++i) row[i] = (unsigned char)((y / 64) * 37 + i / 8 + fill->copy);
+    for (unsigned long i = 1; i < rowBytes; ++i) row[i] = (unsigned char)((y / 64) * 37 + i / 8);
 }
 
 /* Xorshift noise. */
@@ -225,7 +228,7 @@ static char* fileName(const char* pattern, long n)
 
 /* Writes <path>: 1 when the writing failed. */
 static int writeFile(const char* path, const struct Picture* p, unsigned long width, unsigned long height,
-                     int interlaced, unsigned long copy, enum Spoil spoil)
+                     int interlaced, enum Spoil spoil)
 {
     FILE* f = fopen(path, "wb");
     int ok;
@@ -233,8 +236,28 @@ static int writeFile(const char* path, const struct Picture* p, unsigned long wi
         perror(path);
         return 1;
     }
-    ok = writePng(f, p, width, height, interlaced, copy, spoil);
+    ok = writePng(f, p, width, height, interlaced, spoil);
     ok = (fclose(f) == 0) && ok;
+    return ok ? 0 : 1;
+}
+
+/* Writes <path> as the PNG <first> with a text chunk naming copy <n> after
+   its header (the signature and IHDR, 33 bytes): 1 when it failed. */
+static int writeCopy(const char* first, const char* path, long n)
+{
+    FILE* in = fopen(first, "rb");
+    FILE* out = fopen(path, "wb");
+    unsigned char buffer[1 << 16];
+    char text[48];
+    size_t got;
+    int ok = in && out && fread(buffer, 1, 33, in) == 33 && fwrite(buffer, 1, 33, out) == 33;
+    const int length = sprintf(text, "Comment%ccopy %ld", 0, n);
+    ok = ok && chunk(out, "tEXt", (const unsigned char*)text, (unsigned long)length, 0);
+    while (ok && (got = fread(buffer, 1, sizeof buffer, in)) > 0) ok = fwrite(buffer, 1, got, out) == got;
+    ok = ok && !ferror(in);
+    if (in) fclose(in);
+    if (out) ok = (fclose(out) == 0) && ok;
+    if (!ok) perror(path);
     return ok ? 0 : 1;
 }
 
@@ -280,11 +303,15 @@ int main(int argc, char** argv)
     width = strtoul(argv[a], NULL, 10);
     height = strtoul(argv[a + 1], NULL, 10);
     if (width == 0 || height == 0 || width > picture->maxWidth || height > 0x7fffffffUL) return 2;
-    for (long n = 0; n < (copies > 0 ? copies : 1); ++n) {
-        char* path = fileName(argv[a + 2], copies > 0 ? n : -1);
-        const int status = writeFile(path, picture, width, height, interlaced, (unsigned long)n, spoil);
-        free(path);
-        if (status != 0) return status;
+    {
+        char* first = fileName(argv[a + 2], copies > 0 ? 0 : -1);
+        int status = writeFile(first, picture, width, height, interlaced, spoil);
+        for (long n = 1; status == 0 && n < copies; ++n) {
+            char* path = fileName(argv[a + 2], n);
+            status = writeCopy(first, path, n);
+            free(path);
+        }
+        free(first);
+        return status;
     }
-    return 0;
 }
