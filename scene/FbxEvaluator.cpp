@@ -5,7 +5,9 @@
 #include "scene/FbxKit.h"
 
 #include "scene/AnimationPlan.h"
+#include "scene/PropertyLinks.h"
 #include "scene/SceneFile.h"
+#include "scene/TransformProperties.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
