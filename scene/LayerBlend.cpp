@@ -152,8 +152,9 @@ EndValue endValue(std::uint32_t index, const PropertyLinks& links, const LayerRu
     ufbx_rotation_order order = UFBX_ROTATION_ORDER_XYZ;
     auto orderOf = [&] {
         if (!ordered) {
-            order = end.order == PropertyLinks::kNoEnd ? static_cast<ufbx_rotation_order>(end.staticOrder)
-                                                       : rotationOrder(endValue(end.order, links, plan, seconds).integer);
+            order = end.order == PropertyLinks::kNoEnd
+                        ? static_cast<ufbx_rotation_order>(end.staticOrder)
+                        : rotationOrder(endValue(end.order, links, plan, seconds).integer);
             ordered = true;
         }
         return order;
