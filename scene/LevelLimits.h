@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,42 @@ std::string readingOverBudgetText(const std::string& fileName, std::size_t budge
 // Memory ufbx may use for its work while it reads a file; freed after.
 constexpr std::size_t kTempMemoryLimit = std::size_t(128) << 20;
 std::string workMemoryText(const std::string& fileName);
+
+}  // namespace fbxscene
+
+// The texture side's limits stand outside fbxscene, as the texture side does.
+
+// The levels' textures: what they may take together, every decoded image and
+// each textured mesh's own texture object with its mipmaps, at their dearest
+// (counted by scene/TextureMemory.h). With the levels' scene memory
+// (fbxscene::kLevelsMemoryBudget), it keeps the game under 1000 MB with every
+// level at both budgets. Past it an image is not loaded, or a mesh is drawn
+// with its material colours, and the console says so once for the texture
+// file: "Could not load: " and its name, then this.
+constexpr std::size_t kLevelTextureBudget = std::size_t(300) << 20;
+// budget: that of the texture memory that turned the file away.
+std::string texturesOverBudgetText(std::size_t budget);
+
+// Each texture file once: read and decoded once for the whole game, whatever
+// comes of it, its picture or its refusal shared by every texture that names
+// it (scene/TextureFiles.h); only its first 64 KB (kImageHeaderPrefixBytes,
+// image/ImageFile.h) are read before its header is checked.
+
+// The levels' decoding: the pixels the levels' textures may have DevIL
+// decode over a game, each file's counted as its header check counts them
+// (over every picture DevIL makes of it) when its decoding starts, whatever
+// comes of it: a decode that fails at its end has done all its work, and
+// gives none of it back. Eight pictures of 4096 x 4096: every level texture
+// at that size decodes three before the memory budget turns the rest away,
+// and eight of the dearest failing PNGs measured (interlaced, 16-bit, stored)
+// take about 8 s. Past it a file is not decoded, and the console says so once
+// for it, as for the memory. The lens-flare bitmaps, the game's own, do not
+// count.
+constexpr std::uint64_t kLevelDecodePixels = 8ull * 4096 * 4096;
+// pixels: the decoding budget of the texture memory that turned the file away.
+std::string texturesOverDecodingText(std::uint64_t pixels);
+
+namespace fbxscene {
 
 // ---- A frame ----
 
