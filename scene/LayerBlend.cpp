@@ -47,11 +47,11 @@ ufbx_real layerWeight(const ufbx_anim& anim, std::size_t place, double seconds)
 enum class Override { Whole, ByWeight };
 
 // A layer's value blended over the ones before, as ufbx blends it, an
-// override layer as `override` says; a rotation composes in the order order()
-// gives, asked for only when needed.
+// override layer as overrideLayer says; a rotation composes in the order
+// order() gives, asked for only when needed.
 template <class Order>
 void combine(const ufbx_anim_layer& layer, ufbx_real weight, bool rotation, bool scaling, Order&& order,
-             ufbx_vec3& result, const ufbx_vec3& value, Override override = Override::Whole)
+             ufbx_vec3& result, const ufbx_vec3& value, Override overrideLayer = Override::Whole)
 {
     if (layer.additive) {
         if (layer.compose_scale && scaling) {
@@ -67,7 +67,7 @@ void combine(const ufbx_anim_layer& layer, ufbx_real weight, bool rotation, bool
             result.y += value.y * weight;
             result.z += value.z * weight;
         }
-    } else if (layer.blended || override == Override::ByWeight) {
+    } else if (layer.blended || overrideLayer == Override::ByWeight) {
         const ufbx_real rest = 1.0f - weight;
         if (layer.compose_scale && scaling) {
             result.x = powAbs(result.x, rest) * powAbs(value.x, weight);
