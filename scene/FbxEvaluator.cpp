@@ -1,11 +1,15 @@
 // Node transforms at a time: the animated values of the transform
-// properties (from ufbx, which blends the stack's layers and interpolates the
-// keys), the node's transform chain with pivots, offsets and pre/post-rotation,
-// and its inheritance from the parent.
+// properties (each through the blend its node's layers or its link call for,
+// scene/LayerBlend.h), the node's transform chain with pivots, offsets and
+// pre/post-rotation, and its inheritance from the parent, each node worked
+// out once a time.
 #include "scene/FbxKit.h"
 
 #include "scene/AnimationPlan.h"
+#include "scene/LayerBlend.h"
+#include "scene/PropertyLinks.h"
 #include "scene/SceneFile.h"
+#include "scene/TransformProperties.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -15,11 +19,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 using fbxscene::LayerRuns;
 using fbxscene::NodeLayers;
+using fbxscene::blendLayers;
+using fbxscene::blendRotationAsUfbx;
+using fbxscene::endValue;
+using fbxscene::rotationOrder;
 
 namespace {
 
@@ -106,207 +113,6 @@ void decompose(const glm::dmat4& m, glm::dmat4& rotation, glm::dmat4& scale)
     for (int c = 0; c < 3; ++c)
         if (s[c] != 0.0) rotation[c] = glm::dvec4(glm::dvec3(m[c]) / s[c], 0.0);
     scale = scaling(s);
-}
-
-// |v|^e with v's sign, as ufbx scales by layers.
-double powAbs(double v, double e)
-{
-    if (e <= 0.0) return 1.0;
-    if (e >= 1.0) return v;
-    return (v < 0.0 ? -1.0 : 1.0) * std::pow(std::fabs(v), e);
-}
-
-// The layers' blend of one property, as ufbx blends them, but with an
-// override layer mixed in by its weight like a passthrough one. Rotations
-// compose in the order given.
-ufbx_vec3 blendLayers(const NodeLayers& driving, const ufbx_element& element, const char* name, double seconds,
-                      ufbx_rotation_order order)
-{
-    const ufbx_prop* own = ufbx_find_prop(&element.props, name);
-    ufbx_vec3 result = {};
-    if (own) result = own->value_vec3;
-    for (std::size_t k = 0; k < driving.count; ++k) {
-        const ufbx_anim_layer& layer = *driving.layers[k];
-        const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, name);
-        if (!driven) continue;
-        const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->anim_value, seconds);
-        if (driving.places[k] == 0) {
-            result = value;
-            continue;
-        }
-        double weight = layer.weight;
-        if (layer.weight_is_animated)
-            if (const ufbx_anim_prop* w = ufbx_find_anim_prop(&layer, &layer.element, "Weight"))
-                weight = std::clamp(ufbx_evaluate_anim_value_real(w->anim_value, seconds) / 100.0, 0.0, 1.0);
-        const bool rotation = std::strcmp(name, "Lcl Rotation") == 0;
-        const bool scale = std::strcmp(name, "Lcl Scaling") == 0;
-        if (layer.additive) {
-            if (layer.compose_scale && scale) {
-                result.x *= powAbs(value.x, weight);
-                result.y *= powAbs(value.y, weight);
-                result.z *= powAbs(value.z, weight);
-            } else if (layer.compose_rotation && rotation) {
-                const ufbx_quat a = ufbx_euler_to_quat(result, order);
-                const ufbx_quat b = ufbx_quat_slerp(ufbx_identity_quat, ufbx_euler_to_quat(value, order), weight);
-                result = ufbx_quat_to_euler(ufbx_quat_mul(a, b), order);
-            } else {
-                result.x += value.x * weight;
-                result.y += value.y * weight;
-                result.z += value.z * weight;
-            }
-        } else if (layer.compose_rotation && rotation) {
-            const ufbx_quat mixed =
-                ufbx_quat_slerp(ufbx_euler_to_quat(result, order), ufbx_euler_to_quat(value, order), weight);
-            result = ufbx_quat_to_euler(mixed, order);
-        } else if (layer.compose_scale && scale) {
-            auto mix = [weight](double a, double b) { return powAbs(a, 1.0 - weight) * powAbs(b, weight); };
-            result.x = mix(result.x, value.x);
-            result.y = mix(result.y, value.y);
-            result.z = mix(result.z, value.z);
-        } else {
-            result.x = result.x * (1.0 - weight) + value.x * weight;
-            result.y = result.y * (1.0 - weight) + value.y * weight;
-            result.z = result.z * (1.0 - weight) + value.z * weight;
-        }
-    }
-    return result;
-}
-
-// The rotation order a file's value names, as ufbx reads it: XYZ for any
-// other value.
-ufbx_rotation_order rotationOrder(long long value)
-{
-    return value >= 0 && value <= UFBX_ROTATION_ORDER_SPHERIC ? static_cast<ufbx_rotation_order>(value)
-                                                              : UFBX_ROTATION_ORDER_XYZ;
-}
-
-// A real as ufbx makes an integer of it.
-long long integerOf(double value)
-{
-    if (std::fabs(value) < 9.2e18) return static_cast<long long>(value);
-    return value >= 0.0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
-}
-
-// A layer's weight at a time as ufbx takes it.
-ufbx_real layerWeight(const ufbx_anim& anim, std::size_t place, double seconds)
-{
-    const ufbx_anim_layer& layer = *anim.layers.data[place];
-    ufbx_real weight =
-        place < anim.override_layer_weights.count ? anim.override_layer_weights.data[place] : layer.weight;
-    if (layer.weight_is_animated && layer.blended) {
-        // ufbx takes the layer's first animated property for its weight.
-        const ufbx_anim_prop_list own = ufbx_find_anim_props(&layer, &layer.element);
-        if (own.count > 0) {
-            weight = ufbx_evaluate_anim_value_real(own.data[0].anim_value, seconds) / ufbx_real(100.0);
-            if (weight < 0.0f) weight = 0.0f;
-            if (weight > 0.99999f) weight = 1.0f;
-        }
-    }
-    return weight;
-}
-
-// A layer's value blended over the ones before, as ufbx blends it; a
-// rotation composes in the order order() gives, asked for only when needed.
-template <class Order>
-void combineAsUfbx(const ufbx_anim_layer& layer, ufbx_real weight, bool rotation, bool scaling, Order&& order,
-                   ufbx_vec3& result, const ufbx_vec3& value)
-{
-    if (layer.additive) {
-        if (layer.compose_scale && scaling) {
-            result.x *= powAbs(value.x, weight);
-            result.y *= powAbs(value.y, weight);
-            result.z *= powAbs(value.z, weight);
-        } else if (layer.compose_rotation && rotation) {
-            const ufbx_rotation_order o = order();
-            const ufbx_quat b = ufbx_quat_slerp(ufbx_identity_quat, ufbx_euler_to_quat(value, o), weight);
-            result = ufbx_quat_to_euler(ufbx_quat_mul(ufbx_euler_to_quat(result, o), b), o);
-        } else {
-            result.x += value.x * weight;
-            result.y += value.y * weight;
-            result.z += value.z * weight;
-        }
-    } else if (layer.blended) {
-        const ufbx_real rest = 1.0f - weight;
-        if (layer.compose_scale && scaling) {
-            result.x = powAbs(result.x, rest) * powAbs(value.x, weight);
-            result.y = powAbs(result.y, rest) * powAbs(value.y, weight);
-            result.z = powAbs(result.z, rest) * powAbs(value.z, weight);
-        } else if (layer.compose_rotation && rotation) {
-            const ufbx_rotation_order o = order();
-            result = ufbx_quat_to_euler(
-                ufbx_quat_slerp(ufbx_euler_to_quat(result, o), ufbx_euler_to_quat(value, o), weight), o);
-        } else {
-            result.x = result.x * rest + value.x * weight;
-            result.y = result.y * rest + value.y * weight;
-            result.z = result.z * rest + value.z * weight;
-        }
-    } else {
-        result = value;
-    }
-}
-
-// A rotation blended through the layers of `anim` exactly as ufbx blends it,
-// but in the order given: ufbx would evaluate the element's RotationOrder
-// through `anim`, where a linked one would be followed again each time
-// (through the wrong layers, when `anim` is a node's own run).
-ufbx_vec3 blendRotationAsUfbx(const ufbx_anim& anim, const ufbx_element& element, double seconds,
-                              ufbx_rotation_order order)
-{
-    const ufbx_prop* own = ufbx_find_prop(&element.props, "Lcl Rotation");
-    if (!own) return ufbx_vec3{};
-    ufbx_vec3 result = own->value_vec3;
-    if (!(own->flags & (UFBX_PROP_FLAG_ANIMATED | UFBX_PROP_FLAG_CONNECTED))) return result;
-    for (std::size_t place = 0; place < anim.layers.count; ++place) {
-        const ufbx_anim_layer& layer = *anim.layers.data[place];
-        const ufbx_anim_prop* driven = ufbx_find_anim_prop(&layer, &element, "Lcl Rotation");
-        if (!driven) continue;
-        const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->anim_value, seconds);
-        if (place == 0)
-            result = value;
-        else
-            combineAsUfbx(layer, layerWeight(anim, place, seconds), true, false, [order] { return order; }, result,
-                          value);
-    }
-    return result;
-}
-
-// The value of an end of links: as ufbx evaluates the property under the
-// whole stack, its own links left aside, from the layers gathered for it.
-struct EndValue {
-    ufbx_vec3 vector;
-    long long integer;
-};
-
-EndValue endValue(std::uint32_t index, const fbxscene::PropertyLinks& links, const LayerRuns& plan, double seconds)
-{
-    const fbxscene::PropertyLinks::End& end = links.ends()[index];
-    if (!end.prop) return {ufbx_vec3{}, 0};
-    if (!(end.prop->flags & (UFBX_PROP_FLAG_ANIMATED | UFBX_PROP_FLAG_CONNECTED)))
-        return {end.prop->value_vec3, end.prop->value_int};
-    ufbx_vec3 result = end.prop->value_vec3;
-    bool ordered = false;
-    ufbx_rotation_order order = UFBX_ROTATION_ORDER_XYZ;
-    auto orderOf = [&] {
-        if (!ordered) {
-            order = end.order == fbxscene::PropertyLinks::kNoEnd
-                        ? static_cast<ufbx_rotation_order>(end.staticOrder)
-                        : rotationOrder(endValue(end.order, links, plan, seconds).integer);
-            ordered = true;
-        }
-        return order;
-    };
-    const auto [first, last] = plan.drivingEnd(index);
-    for (const LayerRuns::Driven* driven = first; driven != last; ++driven) {
-        const ufbx_vec3 value = ufbx_evaluate_anim_value_vec3(driven->value, seconds);
-        if (driven->place == 0) {
-            result = value;
-            continue;
-        }
-        const ufbx_anim_layer& layer = *plan.anim->layers.data[driven->place];
-        combineAsUfbx(layer, layerWeight(*plan.anim, driven->place, seconds), end.rotation, end.scaling, orderOf,
-                      result, value);
-    }
-    return {result, integerOf(result.x)};
 }
 
 // The work of taking a linked property's value: its links (a cycle's that

@@ -2,6 +2,7 @@
 
 #include "scene/AnimationPlan.h"
 #include "scene/LevelLimits.h"
+#include "scene/PropertyLinks.h"
 #include "scene/SceneFile.h"
 
 #include <memory>

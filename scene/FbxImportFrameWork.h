@@ -2,7 +2,7 @@
 // the nodes above it through the layers of the stack that drive them
 // (scene/FbxEvaluator.cpp): a level whose frame would pass kMaxMeshNodes or
 // kMaxFrameWork is refused, its work counted by scene/AnimationPlan.h, which
-// resolves the links of their properties as well.
+// resolves the links of their properties as well (scene/PropertyLinks.h).
 #pragma once
 
 #include "scene/FbxKit.h"

@@ -1,10 +1,10 @@
 #include "scene/FbxImportNodes.h"
 
-#include "scene/AnimationPlan.h"
 #include "scene/FbxImportContext.h"
 #include "scene/FbxImportMaterials.h"
 #include "scene/FbxImportMeshes.h"
 #include "scene/LevelLimits.h"
+#include "scene/TransformProperties.h"
 
 #include <vector>
 

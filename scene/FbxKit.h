@@ -656,7 +656,7 @@ public:
     // The file it was filled from: the evaluator takes animated values from it.
     std::shared_ptr<const SceneFile> file;
     // Where the linked properties of the nodes a frame works out take their
-    // values from, resolved by the import (scene/AnimationPlan.h).
+    // values from, resolved by the import (scene/PropertyLinks.h).
     std::shared_ptr<const fbxscene::PropertyLinks> links;
     // Null for a scene made without one.
     KFbxSdkManager* GetManager() const { return manager_; }

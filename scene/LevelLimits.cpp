@@ -1,7 +1,5 @@
 #include "scene/LevelLimits.h"
 
-namespace fbxscene {
-
 namespace {
 
 std::string megabytes(std::size_t bytes)
@@ -10,6 +8,8 @@ std::string megabytes(std::size_t bytes)
 }
 
 }  // namespace
+
+namespace fbxscene {
 
 std::string quoted(std::string_view name)
 {
@@ -57,6 +57,20 @@ std::string workMemoryText(const std::string& fileName)
     return "Reading " + fileName + " would take more than the " + megabytes(kTempMemoryLimit) +
            " of work memory a level file may take";
 }
+
+}  // namespace fbxscene
+
+std::string texturesOverBudgetText(std::size_t budget)
+{
+    return "The levels' textures are over their memory budget of " + megabytes(budget);
+}
+
+std::string texturesOverDecodingText(std::uint64_t pixels)
+{
+    return "The levels' textures are over their decoding budget of " + std::to_string(pixels) + " pixels";
+}
+
+namespace fbxscene {
 
 std::string meshNodesText(const std::string& fileName)
 {

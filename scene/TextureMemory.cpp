@@ -134,12 +134,12 @@ void TextureMemory::reportOverBudget(const std::string& fileName)
 {
     if (!reported_.insert(fileName).second) return;
     std::cout << "Could not load: " << fileName << std::endl;
-    std::cout << "The levels' textures are over their memory budget of " << (budget_ >> 20) << " MB" << std::endl;
+    std::cout << texturesOverBudgetText(budget_) << std::endl;
 }
 
 void TextureMemory::reportOverDecoding(const std::string& fileName)
 {
     if (!reported_.insert(fileName).second) return;
     std::cout << "Could not load: " << fileName << std::endl;
-    std::cout << "The levels' textures are over their decoding budget of " << decodeBudget_ << " pixels" << std::endl;
+    std::cout << texturesOverDecodingText(decodeBudget_) << std::endl;
 }

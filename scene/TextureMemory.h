@@ -1,10 +1,13 @@
-// The memory the levels' textures may take together: every decoded image of
-// a level's materials, and each textured mesh's own texture object with its
-// mipmaps; and the decoding they may have DevIL do. The game holds all its
-// levels at once, so they share both budgets; past them an image is not
-// loaded, or a mesh is drawn untextured, and the console says so once for
-// that texture file.
+// The account of the levels' textures against their budgets (kLevelTextureBudget
+// and kLevelDecodePixels, scene/LevelLimits.h): every decoded image of a
+// level's materials, and each textured mesh's own texture object with its
+// mipmaps; and the decoding they have DevIL do. The game holds all its levels
+// at once, so they share both budgets; past them an image is not loaded, or a
+// mesh is drawn untextured, and the console says so once for that texture
+// file.
 #pragma once
+
+#include "scene/LevelLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,19 +15,6 @@
 #include <string>
 
 struct ImageHeader;
-
-// With the levels' scene memory (fbxscene::kLevelsMemoryBudget), it keeps the
-// game under 1000 MB with every level at both budgets.
-constexpr std::size_t kLevelTextureBudget = std::size_t(300) << 20;
-
-// The pixels the levels' textures may have DevIL decode over a game, each
-// file's counted as its header check counts them (over every picture DevIL
-// makes of it) when its decoding starts, whatever comes of it: a decode that
-// fails at its end has done all its work, and gives none of it back. Eight
-// pictures of 4096 x 4096: every level texture at that size decodes three
-// before the memory budget turns the rest away, and eight of the dearest
-// failing PNGs measured (interlaced, 16-bit, stored) take about 8 s.
-constexpr std::uint64_t kLevelDecodePixels = 8ull * 4096 * 4096;
 
 class TextureMemory {
 public:

@@ -4,8 +4,8 @@
 // own animation. Each scene's mesh node "A" is worked out by the kit and
 // compared with ufbx's own evaluation of the node under the whole stack, and
 // again with a layer added that moves only another node.
-#include "scene/AnimationPlan.h"
 #include "scene/FbxKit.h"
+#include "scene/PropertyLinks.h"
 #include "tests/KitImport.h"
 #include "tests/ScratchFiles.h"
 #include "tests/UfbxFile.h"
