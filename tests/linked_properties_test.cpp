@@ -107,8 +107,10 @@ struct Scene {
 // is), or a cycle P1 -> P2 -> P1; B's translation, still at (3, 0, 0); a
 // property B does not have; B's rotation, which a second layer composes
 // over the first in the order B takes from C's, which a layer sets to ZXY;
-// B's scaling, which a layer of blend mode 2 at 30 % blends over the first.
-enum class Source { B, Chain, Cycle, Still, Missing, Rotation, Scaling };
+// B's scaling, which a layer of blend mode 2 at 30 % blends over the first;
+// B's translation, which an override layer at 50 % takes whole from 2 to 10,
+// as ufbx takes an override layer whatever its weight.
+enum class Source { B, Chain, Cycle, Still, Missing, Rotation, Scaling, Override };
 
 struct Case {
     const char* name;
@@ -135,6 +137,7 @@ const Case kCases[] = {
     {"link to a property the source does not have", Source::Missing, 1, true, false, false, 0, 0},
     {"link to a rotation composed in a linked order", Source::Rotation, 1, true, false, false, 0, 7},
     {"link to a scaling blended by a layer at 30 %", Source::Scaling, 1, true, false, false, 0, 7},
+    {"link to a translation an override layer at 50 % moves", Source::Override, 1, true, false, false, 10, 0},
 };
 
 // A layer added at the end of the stack that moves only the node "C".
@@ -181,6 +184,10 @@ std::string writeCase(const Case& c, const Elsewhere& e, const std::string& file
         s.animate(base, b, "Lcl Scaling", {2, 2, 2}, 2);
         s.animate(s.layer(2, 30), b, "Lcl Scaling", {4, 1, 1}, 4);
         s.link(b, "Lcl Scaling", a, "Lcl Scaling");
+    } else if (c.source == Source::Override) {
+        s.animate(base, b, "Lcl Translation", {2, 0, 0}, 2);
+        s.animate(s.layer(1, 50), b, "Lcl Translation", {0, 0, 0}, 10);
+        s.link(b, "Lcl Translation", a, "Lcl Translation");
     } else {
         const long long chain = s.node("Chain", false);
         const int last = c.source == Source::Cycle ? 2 : c.chain;
